@@ -1,0 +1,88 @@
+# Test tiers: unit (GoogleTest), e2e (pytest over the built programs), fuzz (libFuzzer).
+# Helpers: qv_add_unit_test, qv_add_e2e, qv_add_fuzz.
+set(QV_TESTS OFF)
+if(NOT QV_RELEASE32_ONLY)
+  set(QV_TESTS ON)
+  enable_testing()
+endif()
+
+set(QV_PYTHON /usr/bin/python3 CACHE FILEPATH "Interpreter that sees Debian's python3-pytest")
+
+if(QV_TESTS)
+  include(GoogleTest)
+  if(CMAKE_CROSSCOMPILING)
+    # mingw has no packaged GoogleTest: build it from Debian's sources.
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    add_library(qv_gtest INTERFACE)
+    target_link_libraries(qv_gtest INTERFACE gtest_main gmock)
+  else()
+    find_package(GTest REQUIRED)
+    add_library(qv_gtest INTERFACE)
+    target_link_libraries(qv_gtest INTERFACE GTest::gtest_main GTest::gmock)
+  endif()
+endif()
+
+# Unit test executable discovered by ctest at test time, so building never needs
+# a display; under cross-compiling ctest runs it through scripts/wine-run.
+function(qv_add_unit_test name)
+  if(NOT QV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} qv_gtest)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS unit ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# A pytest folder as one ctest test. The tests find the programs through QV_BIN_DIR and
+# run Windows programs through QV_WINE (empty natively).
+function(qv_add_e2e name dir)
+  if(NOT QV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(arg "" "TIMEOUT" "DEPENDS" ${ARGN})
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 900)
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    set(platform windows)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " wine)
+  else()
+    set(platform native)
+    set(wine "")
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${QV_PYTHON} -m pytest -q -p no:cacheprovider ${dir}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT ${arg_TIMEOUT}
+    ENVIRONMENT "QV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QV_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/tests;QV_WINE=${wine};QV_PLATFORM=${platform};QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+endfunction()
+
+# A libFuzzer target, run for QV_FUZZ_SECONDS over its corpus folder when it exists.
+function(qv_add_fuzz name)
+  if(NOT QV_FUZZ OR NOT QV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(arg "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${arg_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set(work ${CMAKE_BINARY_DIR}/fuzz/${name}.corpus)
+  set(seed_args "")
+  if(arg_CORPUS)
+    set(seed_args ${arg_CORPUS})
+  endif()
+  add_test(NAME fuzz.${name}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+      $<TARGET_FILE:${name}> -max_total_time=${QV_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+      -max_len=65536 -print_final_stats=0 ${work} ${seed_args})
+  add_test(NAME fuzz.${name}.corpusdir COMMAND ${CMAKE_COMMAND} -E make_directory ${work})
+  set_tests_properties(fuzz.${name}.corpusdir PROPERTIES FIXTURES_SETUP fuzzdir.${name})
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600 FIXTURES_REQUIRED fuzzdir.${name})
+endfunction()

@@ -1,0 +1,11 @@
+# Warnings on for everything we compile; the build stays free of them.
+add_compile_options(-Wall -Wextra)
+if(WIN32)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  # Each program runs alone on a bare Windows.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+if(QV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

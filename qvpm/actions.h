@@ -1,0 +1,36 @@
+// The table of actions of the package manager's command line.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "qvpm/u/utils.h"
+
+namespace qvpm {
+
+// What an action gets from the command line.
+struct Invocation {
+  const u::StringList& argv;
+  std::string firstOperand;
+  u::StringList nameList;
+};
+
+struct Action {
+  const char* word;       // argument 1, compared exactly
+  bool operandRequired;   // at least one operand must follow
+  void (*run)(const Invocation&);
+};
+
+// The action for an action word, or null.
+const Action* FindAction(std::string_view word);
+
+// On in developer mode (trailing "-debug", or "-dest"): the repository update
+// never replaces the program itself.
+extern bool DeveloperMode;
+
+// Repository start-up: paths, "-dest", the local repository and the source list.
+void StartUp(const Invocation& call);
+
+// The three-stage self-update; runs before repository start-up.
+void RunSelfUpdate(const Invocation& call);
+
+}  // namespace qvpm

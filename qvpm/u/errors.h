@@ -1,0 +1,59 @@
+// Error values and the package manager's reporting lines.
+//
+// Fatal and Check end the process with exit code 1 after one "Error: " line on
+// standard output; Warn prints one "Warning: " line and returns; Debug prints to
+// the error stream only when DebugLevel is 2 or more.
+#pragma once
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "qvpm/u/console.h"
+
+namespace u {
+
+// An operation's outcome: no error (default) or one with its text.
+class Error {
+ public:
+  Error() = default;
+  explicit Error(std::string text) : failed_(true), text_(std::move(text)) {}
+
+  explicit operator bool() const { return failed_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  bool failed_ = false;
+  std::string text_;
+};
+
+// 0 at start; 3 for a trailing "-debug", 2 in developer mode. Set only at start-up.
+extern int DebugLevel;
+
+[[noreturn]] void Fatal(std::string_view message);
+void Check(const Error& error, std::string_view message);
+void Warn(const Error& error, std::string_view message);
+
+namespace detail {
+inline void appendDebugValue(std::string& line, std::string_view v) { line += v; }
+inline void appendDebugValue(std::string& line, const Error& e) { line += e.text(); }
+template <std::integral T>
+void appendDebugValue(std::string& line, T v) {
+  line += std::to_string(v);
+}
+}  // namespace detail
+
+// Each value in its plain form followed by one blank, then a newline.
+template <typename... Values>
+void Debug(const Values&... values) {
+  if (DebugLevel < 2) {
+    return;
+  }
+  std::string line;
+  ((detail::appendDebugValue(line, values), line += ' '), ...);
+  line += '\n';
+  WriteErr(line);
+}
+
+}  // namespace u

@@ -1,0 +1,29 @@
+// Files and time, as the package manager's utilities use them.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "qvpm/u/errors.h"
+
+namespace u {
+
+// Sleeps for the given number of milliseconds.
+void Delay(int milliseconds);
+
+// False only when the path does not exist; directories and paths that cannot be
+// examined for other reasons (access denied, invalid name) count as existing.
+bool FileExists(const std::string& path);
+
+// Copies source's bytes over destination (created or truncated, mode 0666) and
+// syncs it. Returns the first error of: opening either file, the copy, the sync,
+// closing the destination. A half-written destination is left in place.
+Error CopyFile(const std::string& source, const std::string& destination);
+
+// The whole content of a file; error "open <path>: <reason>" or "read ...".
+Error ReadFileBytes(const std::string& path, std::string& bytes);
+
+// Creates or truncates the file (mode 0666) and writes the bytes; the file is
+// closed in every case.
+Error WriteFileBytes(const std::string& path, std::string_view bytes);
+
+}  // namespace u
