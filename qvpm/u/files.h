@@ -5,6 +5,11 @@
 
 #include "qvpm/u/errors.h"
 
+// <windows.h> maps CopyFile to CopyFileW; our function keeps its own name.
+#ifdef CopyFile
+#undef CopyFile
+#endif
+
 namespace u {
 
 // Sleeps for the given number of milliseconds.

@@ -1,4 +1,5 @@
 #include "common/win32/wide.h"
+// after windows.h, so that its CopyFile macro is undone
 #include "qvpm/u/files.h"
 
 namespace u {

@@ -1,0 +1,55 @@
+#include "qvpm/u/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("qvpm_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+  fs::path dir_;
+};
+
+TEST_F(FilesTest, CopyFileTruncatesALongerDestination) {
+  ASSERT_FALSE(u::WriteFileBytes(path("src"), "short"));
+  ASSERT_FALSE(u::WriteFileBytes(path("dst"), "a much longer old content"));
+  EXPECT_FALSE(u::CopyFile(path("src"), path("dst")));
+  std::string copied;
+  ASSERT_FALSE(u::ReadFileBytes(path("dst"), copied));
+  EXPECT_EQ(copied, "short");
+}
+
+TEST_F(FilesTest, CopyFileReportsAMissingSourceAndCreatesNothing) {
+  const u::Error e = u::CopyFile(path("missing"), path("dst"));
+  ASSERT_TRUE(e);
+  EXPECT_NE(e.text().find("missing"), std::string::npos);
+  EXPECT_FALSE(u::FileExists(path("dst")));
+}
+
+TEST_F(FilesTest, FileExistsCountsDirectoriesAndRefusesMissingPaths) {
+  EXPECT_TRUE(u::FileExists(dir_.string()));
+  EXPECT_FALSE(u::FileExists(path("nothing")));
+  EXPECT_FALSE(u::FileExists(path("no-dir/below")));
+}
+
+TEST_F(FilesTest, ReadAndWriteKeepBytesExactly) {
+  const std::string bytes("\xFF\xFE\0a\r\n", 6);
+  ASSERT_FALSE(u::WriteFileBytes(path("b"), bytes));
+  std::string back;
+  ASSERT_FALSE(u::ReadFileBytes(path("b"), back));
+  EXPECT_EQ(back, bytes);
+}
+
+}  // namespace
