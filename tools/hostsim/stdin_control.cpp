@@ -1,0 +1,43 @@
+#include "tools/hostsim/stdin_control.h"
+
+#include <string>
+#include <thread>
+
+#include "tools/hostsim/message_record.h"
+
+namespace hostsim {
+
+namespace {
+
+void Post(HWND window, StdinCommand command) {
+  PostMessageW(window, kMsgStdinLine, static_cast<WPARAM>(command), 0);
+}
+
+void ReadCommands(HWND window) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  std::string line;
+  char ch = 0;
+  DWORD got = 0;
+  while (ReadFile(input, &ch, 1, &got, nullptr) && got == 1) {
+    if (ch != '\n') {
+      if (ch != '\r' && line.size() < 64) {
+        line += ch;
+      }
+      continue;
+    }
+    if (line == "unload") {
+      Post(window, StdinCommand::Unload);
+    } else if (line == "close") {
+      Post(window, StdinCommand::Close);
+      return;
+    }
+    line.clear();
+  }
+  Post(window, StdinCommand::Close);
+}
+
+}  // namespace
+
+void StartStdinControl(HWND window) { std::thread(ReadCommands, window).detach(); }
+
+}  // namespace hostsim
