@@ -1,0 +1,26 @@
+// The download cipher: RC4 keyed with the deployment's base key combined with
+// the remote file's name. Enciphering and deciphering are the same operation.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "qvpm/fileman/stream.h"
+
+namespace fileman {
+
+// The key for `name`: the base key itself for an empty name; otherwise
+// max(base length, name length) bytes capped at 255, byte i being
+// base[i % base length] ^ name[i % name length].
+std::string DeriveCipherKey(std::string_view baseKey, std::string_view name);
+
+// A writer that passes every byte through the keystream for `name` (keyed
+// from the deployment's base key) and on to `target`, which must outlive it.
+// Sets checkMessage() to "Fatal error"; a cipher that cannot be created ends
+// the process through check.
+std::unique_ptr<Writer> CryptWriter(Writer& target, std::string_view name);
+
+// The same with an explicit base key (the publishing tool and tests).
+std::unique_ptr<Writer> CryptWriterWithKey(Writer& target, std::string_view baseKey, std::string_view name);
+
+}  // namespace fileman

@@ -1,0 +1,106 @@
+#include "qvpm/fileman/download.h"
+
+#include <memory>
+#include <vector>
+
+#include "qvpm/fileman/crypt.h"
+#include "qvpm/fileman/fs.h"
+#include "qvpm/fileman/helpers.h"
+#include "qvpm/fileman/http.h"
+#include "qvpm/fileman/tempfile.h"
+
+namespace fileman {
+namespace {
+
+// Fills the buffer from the reader until it is full, the input ends or fails.
+u::Error fillChunk(Reader& reader, std::vector<char>& buffer, std::size_t& filled, bool& ended) {
+  filled = 0;
+  while (filled < buffer.size()) {
+    std::size_t got = 0;
+    u::Error e = reader.read(buffer.data() + filled, buffer.size() - filled, got);
+    filled += got;
+    if (e) {
+      return e;
+    }
+    if (got == 0) {
+      ended = true;
+      return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+CopyResult CopyProgress(Writer& writer, Reader& reader) {
+  CopyResult result;
+  std::vector<char> buffer(kProgressChunk);
+  bool ended = false;
+  while (!ended) {
+    std::size_t filled = 0;
+    u::Error readError = fillChunk(reader, buffer, filled, ended);
+    u::Error writeError = filled > 0 ? writer.write(buffer.data(), filled) : u::Error();
+    u::WriteOut(".");
+    if (!writeError) {
+      result.count += filled;
+    }
+    if (writeError || readError) {
+      result.error = writeError ? writeError : readError;
+      return result;
+    }
+  }
+  return result;
+}
+
+u::Error DownloadFile(const std::string& destination, const std::string& url, bool decipher) {
+  std::unique_ptr<HttpResponse> response;
+  if (u::Error e = HttpGet(url, response)) {
+    return e;
+  }
+  if (response->status() != 200) {
+    return u::Error("Загрузка файла (" + url + "): ошибка http " + std::to_string(response->status()));
+  }
+  std::FILE* raw = nullptr;
+  if (u::Error e = OpenFile(destination, "wb", raw)) {
+    return e;
+  }
+  FileWriter file(raw);
+  std::unique_ptr<Writer> cipher;
+  if (decipher) {
+    cipher = CryptWriter(file, UrlBaseName(url));
+  }
+  CopyResult copied = CopyProgress(cipher ? *cipher : static_cast<Writer&>(file), *response);
+  u::Error closed = file.close();
+  if (copied.error || closed) {
+    RemoveQuietly(destination);
+    return copied.error ? copied.error : closed;
+  }
+  return {};
+}
+
+u::Error DownloadFromUrlListWith(const std::string& destination, u::StringList& sources, const std::string& name,
+                                 const UrlFetcher& fetch) {
+  if (sources.empty()) {
+    u::Fatal("Список источников пуст");
+  }
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    u::Error e = fetch(destination, sources[i] + "/" + name);
+    if (!e) {
+      if (i != 0) {
+        std::swap(sources[0], sources[i]);
+      }
+      return {};
+    }
+    u::WriteErr(e.text() + "\n");
+    u::WriteOut("Скачать из " + std::to_string(i + 1) + "-го источника не удалось, следующий...\n");
+  }
+  return u::Error("не удалось скачать файл");
+}
+
+u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& sources, const std::string& name) {
+  return DownloadFromUrlListWith(destination, sources, name, [](const std::string& dest, const std::string& url) {
+    return DownloadFile(dest, url, true);
+  });
+}
+
+}  // namespace fileman

@@ -1,0 +1,45 @@
+// Downloads from the package servers: one URL into a file, deciphered on the
+// way, and one remote name from the first source of a list that delivers it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "qvpm/fileman/stream.h"
+#include "qvpm/u/utils.h"
+
+namespace fileman {
+
+inline constexpr std::size_t kProgressChunk = 262144;
+
+struct CopyResult {
+  std::uint64_t count = 0;
+  u::Error error;
+};
+
+// Copies the reader into the writer in chunks of at most 256 KiB, printing "."
+// to standard output after each one, the last (short or empty) chunk included:
+// n bytes print n / 262144 + 1 dots. End of input is no error.
+CopyResult CopyProgress(Writer& writer, Reader& reader);
+
+// Fetches `url` into `destination` (created or truncated), through CryptWriter
+// keyed with the URL's base name when `decipher` is set. Errors: the transport's,
+// "Загрузка файла (<url>): ошибка http <status>" for any status but 200 (nothing
+// written), the destination's creation error, or the copy's error (the partial
+// file removed).
+u::Error DownloadFile(const std::string& destination, const std::string& url, bool decipher);
+
+// Fetches source + "/" + name from the first source that delivers it, always
+// deciphering. A later source that worked is swapped with the first one of the
+// caller's list. Each failure prints its text on standard error and
+// "Скачать из <p>-го источника не удалось, следующий..." on standard output;
+// when none works: "не удалось скачать файл". An empty list is fatal:
+// "Список источников пуст".
+u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& sources, const std::string& name);
+
+// The list walk with another fetcher in place of DownloadFile (tests).
+using UrlFetcher = std::function<u::Error(const std::string& destination, const std::string& url)>;
+u::Error DownloadFromUrlListWith(const std::string& destination, u::StringList& sources, const std::string& name,
+                                 const UrlFetcher& fetch);
+
+}  // namespace fileman

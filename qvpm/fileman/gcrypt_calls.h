@@ -1,0 +1,54 @@
+// Thin wrappers over libgcrypt for the package's three primitives: SHA-1, the
+// RC4 keystream and Ed25519 verification. The library is initialised once on
+// first use.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "qvpm/u/errors.h"
+
+namespace fileman {
+
+using Sha1Digest = std::array<std::uint8_t, 20>;
+
+// Incremental SHA-1.
+class Sha1 {
+ public:
+  Sha1();
+  ~Sha1();
+  Sha1(const Sha1&) = delete;
+  Sha1& operator=(const Sha1&) = delete;
+  void update(const char* data, std::size_t size);
+  Sha1Digest finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// RC4 keystream applied in place; the same call enciphers and deciphers.
+class Rc4 {
+ public:
+  ~Rc4();
+  // Fails when the library refuses the cipher or the key.
+  static u::Error create(std::string_view key, std::unique_ptr<Rc4>& out);
+  void apply(char* data, std::size_t size);
+
+ private:
+  Rc4() = default;
+  void* handle_ = nullptr;
+};
+
+// True when `signature` is a valid pure Ed25519 signature of `message` by `publicKey`.
+bool Ed25519Verify(std::string_view publicKey, std::string_view message, std::string_view signature);
+
+// Lower-case hexadecimal of the bytes.
+std::string HexLower(const std::uint8_t* bytes, std::size_t size);
+
+// Makes sure libgcrypt is initialised; every wrapper calls it.
+void ensureGcrypt();
+
+}  // namespace fileman

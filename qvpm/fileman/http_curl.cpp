@@ -1,0 +1,151 @@
+// libcurl through its multi interface, so that the body can be pulled in
+// chunks: the write callback fills a bounded buffer and pauses the transfer
+// when it is full.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "qvpm/fileman/http.h"
+
+namespace fileman {
+namespace {
+
+constexpr std::size_t kBufferLimit = 256 * 1024;
+
+void ensureCurl() {
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  (void)ready;
+}
+
+class CurlResponse : public HttpResponse {
+ public:
+  explicit CurlResponse(std::string url) : url_(std::move(url)) {}
+  ~CurlResponse() override;
+
+  u::Error start();
+  int status() const override { return status_; }
+  u::Error read(char* buffer, std::size_t capacity, std::size_t& got) override;
+
+ private:
+  static size_t onData(char* data, size_t size, size_t count, void* self);
+  u::Error pump();  // runs the transfer until data is buffered or it is done
+  u::Error transferError(CURLcode code) const;
+
+  std::string url_;
+  CURL* easy_ = nullptr;
+  CURLM* multi_ = nullptr;
+  std::string pending_;
+  std::size_t offset_ = 0;
+  bool done_ = false;
+  bool paused_ = false;
+  CURLcode result_ = CURLE_OK;
+  int status_ = 0;
+};
+
+CurlResponse::~CurlResponse() {
+  if (multi_ != nullptr && easy_ != nullptr) {
+    curl_multi_remove_handle(multi_, easy_);
+  }
+  if (easy_ != nullptr) {
+    curl_easy_cleanup(easy_);
+  }
+  if (multi_ != nullptr) {
+    curl_multi_cleanup(multi_);
+  }
+}
+
+size_t CurlResponse::onData(char* data, size_t size, size_t count, void* self) {
+  auto* response = static_cast<CurlResponse*>(self);
+  if (response->pending_.size() - response->offset_ >= kBufferLimit) {
+    response->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;  // curl hands the same bytes again after resuming
+  }
+  response->pending_.append(data, size * count);
+  return size * count;
+}
+
+u::Error CurlResponse::transferError(CURLcode code) const {
+  return u::Error("Get \"" + url_ + "\": " + curl_easy_strerror(code));
+}
+
+u::Error CurlResponse::start() {
+  ensureCurl();
+  easy_ = curl_easy_init();
+  multi_ = curl_multi_init();
+  if (easy_ == nullptr || multi_ == nullptr) {
+    return u::Error("Get \"" + url_ + "\": cannot create the HTTP client");
+  }
+  curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+  curl_easy_setopt(easy_, CURLOPT_PROXY, "");  // direct, whatever the environment says
+  curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, 1000L);
+  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlResponse::onData);
+  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  curl_multi_add_handle(multi_, easy_);
+  if (u::Error e = pump()) {
+    return e;
+  }
+  long code = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+  status_ = static_cast<int>(code);
+  return {};
+}
+
+u::Error CurlResponse::pump() {
+  while (!done_ && pending_.size() == offset_) {
+    if (paused_) {
+      paused_ = false;
+      curl_easy_pause(easy_, CURLPAUSE_CONT);
+    }
+    int running = 0;
+    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+      return u::Error("Get \"" + url_ + "\": transfer failed");
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+      if (message->msg == CURLMSG_DONE) {
+        done_ = true;
+        result_ = message->data.result;
+      }
+    }
+    if (!done_ && pending_.size() == offset_) {
+      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+  }
+  if (done_ && result_ != CURLE_OK && pending_.size() == offset_) {
+    return transferError(result_);
+  }
+  return {};
+}
+
+u::Error CurlResponse::read(char* buffer, std::size_t capacity, std::size_t& got) {
+  got = 0;
+  if (u::Error e = pump()) {
+    return e;
+  }
+  got = std::min(capacity, pending_.size() - offset_);
+  std::memcpy(buffer, pending_.data() + offset_, got);
+  offset_ += got;
+  if (offset_ == pending_.size()) {
+    pending_.clear();
+    offset_ = 0;
+  }
+  return {};
+}
+
+}  // namespace
+
+u::Error HttpGet(const std::string& url, std::unique_ptr<HttpResponse>& response) {
+  auto curl = std::make_unique<CurlResponse>(url);
+  if (u::Error e = curl->start()) {
+    return e;
+  }
+  response = std::move(curl);
+  return {};
+}
+
+}  // namespace fileman
