@@ -48,3 +48,26 @@ TEST(Display, EveryMenuEntryHasItsOwnCommand) {
 
 }  // namespace
 }  // namespace pickora
+
+#include "pickora/launch_line.h"
+
+namespace pickora {
+namespace {
+
+TEST(LaunchLine, BothPathsQuotedAndOddFileNamesKeptWhole) {
+  struct Row {
+    std::u16string file, line;
+  } rows[] = {
+      {u"C:\\d\\Read.me", u"\"..\\ed.exe\" \"C:\\d\\Read.me\""},
+      {u"C:\\a b\\x.txt", u"\"..\\ed.exe\" \"C:\\a b\\x.txt\""},
+      {u"C:\\dir\\", u"\"..\\ed.exe\" \"C:\\dir\\\\\""},
+      {u"a\"b", u"\"..\\ed.exe\" \"a\\\"b\""},
+      {u"a\\\\\"b", u"\"..\\ed.exe\" \"a\\\\\\\\\\\"b\""},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(LaunchCommandLine(u"..\\ed.exe", row.file), row.line);
+  }
+}
+
+}  // namespace
+}  // namespace pickora
