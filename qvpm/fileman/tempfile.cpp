@@ -24,7 +24,8 @@ std::string MakeTempFilePath(const std::string& name) {
   std::filesystem::remove(file, ec);
   ec.clear();
   const auto status = std::filesystem::symlink_status(file, ec);
-  if (!ec && status.type() == std::filesystem::file_type::not_found) {
+  // A missing file comes back as "not found", with or without an error code.
+  if (status.type() == std::filesystem::file_type::not_found) {
     return PathToUtf8(file);
   }
   std::string line = "Ошибка: временный файл уже существует:  " + PathToUtf8(file);

@@ -1,0 +1,35 @@
+// Scratch folders and small archives for the fileman tests.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/qvrepo/zip_writer.h"
+
+namespace fileman_test {
+
+// A fresh folder below the system's temporary directory, removed afterwards.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  std::string path(const std::string& name = "") const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// One entry of a test archive: a directory when the name ends in "/".
+struct Item {
+  qvrepo::ZipItem item;
+  std::string content;
+};
+
+// The archive's bytes.
+std::string MakeZip(const std::vector<Item>& items, bool zip64End = false);
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+// A file of the test deployment (tests/fixtures/deploy).
+std::string DeployFixture(const std::string& name);
+
+}  // namespace fileman_test

@@ -1,0 +1,45 @@
+// The publishing side of a package server's folder: packing parts, enciphering
+// files for the servers and writing the signed catalogue archive "repo".
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "qvpm/u/errors.h"
+#include "qvpm/u/utils.h"
+
+namespace qvrepo {
+
+// Copies `source` to `destination` through the download cipher keyed for `name`.
+u::Error EncipherFile(const std::string& source, const std::string& destination, std::string_view baseKey,
+                      const std::string& name);
+
+// A zip of everything below `folder` (folders as entries, names relative with
+// "/", sorted), with each file's permission bits and modification time.
+u::Error ZipFolder(const std::string& folder, const std::string& archive);
+
+// Zips the folder, names the part by the SHA-1 of that zip and writes it
+// enciphered into `outDir`; `sha1` receives the name.
+u::Error PackFolder(const std::string& folder, const std::string& outDir, std::string_view baseKey, std::string& sha1);
+
+// The "sha1" values of the catalogue's sections, except the icon database's.
+u::StringList CataloguePartNames(std::string_view catalogue);
+
+// The catalogue with the "sha1" of section "_icons" set (the section added when missing).
+std::string WithIconsDigest(std::string_view catalogue, const std::string& sha1);
+
+struct PublishOptions {
+  std::string catalogue;  // the catalogue file (main.repo)
+  std::string partsDir;   // folder of enciphered parts made by PackFolder
+  std::string iconsFile;  // plain icon database, or empty
+  std::string seedFile;   // 32-byte private seed that signs the catalogue
+  std::string outDir;     // the folder a web server serves
+  std::string baseKey;    // the cipher's base key
+};
+
+// Writes into outDir: every part the catalogue names (copied from partsDir;
+// a missing one is an error), the icon database enciphered under its digest,
+// and "repo": a zip of "main.repo" and "main.repo.sig" (the signature of the
+// catalogue's raw SHA-1), enciphered for the name "repo".
+u::Error Publish(const PublishOptions& options);
+
+}  // namespace qvrepo
