@@ -2,8 +2,11 @@
 
 #include <array>
 
+#include "qvpm/pkgman/listing.h"
+#include "qvpm/pkgman/state.h"
 #include "qvpm/sysinfo/messagebox.h"
 #include "qvpm/u/errors.h"
+#include "qvpm/vxutils/convname.h"
 
 namespace qvpm {
 
@@ -15,6 +18,12 @@ namespace {
 [[noreturn]] void notBuilt(std::string_view word) {
   u::Fatal("action \"" + std::string(word) + "\" is not available in this build");
 }
+
+void actionList(const Invocation& call) { pkgman::ListPkgs(AppState(), true, false, call.firstOperand); }
+void actionListInstalled(const Invocation& call) { pkgman::ListPkgs(AppState(), false, false, call.firstOperand); }
+void actionListShort(const Invocation& call) { pkgman::ListPkgs(AppState(), false, true, call.firstOperand); }
+void actionPackageInfo(const Invocation& call) { pkgman::PkgInfo(AppState(), call.firstOperand); }
+void actionConvname(const Invocation& call) { vxutils::Convname(call.firstOperand); }
 
 void actionMessageBox(const Invocation& call) {
   sysinfo::MessageBoxOkOrExit("Внимание", call.firstOperand);
@@ -42,15 +51,15 @@ constexpr std::array kActions = {
     Action{kInstall, true, pending<kInstall>},
     Action{kRemove, true, pending<kRemove>},
     Action{kUpdate, false, pending<kUpdate>},
-    Action{kList, false, pending<kList>},
-    Action{kListInstalled, false, pending<kListInstalled>},
-    Action{kListShort, false, pending<kListShort>},
-    Action{kPackageInfo, false, pending<kPackageInfo>},
+    Action{kList, false, actionList},
+    Action{kListInstalled, false, actionListInstalled},
+    Action{kListShort, false, actionListShort},
+    Action{kPackageInfo, false, actionPackageInfo},
     Action{kRegister, false, pending<kRegister>},
     Action{kUnregister, false, pending<kUnregister>},
     Action{kAssocEnter, true, pending<kAssocEnter>},
     Action{kUnassocEnter, true, pending<kUnassocEnter>},
-    Action{kConvname, true, pending<kConvname>},
+    Action{kConvname, true, actionConvname},
     Action{"messagebox", true, actionMessageBox},
 };
 
@@ -65,8 +74,17 @@ const Action* FindAction(std::string_view word) {
   return nullptr;
 }
 
-void StartUp(const Invocation&) {
-  // The repository start-up joins here once the package subsystem is built.
+pkgman::State& AppState() {
+  static pkgman::State state;
+  return state;
+}
+
+void StartUp(const Invocation& call) {
+  pkgman::State& state = AppState();
+  state = pkgman::Init(call.argv);
+  // A trailing "-debug" turned developer mode on before start-up; "-dest" turns it on here.
+  state.developerMode = state.developerMode || DeveloperMode;
+  DeveloperMode = state.developerMode;
 }
 
 void RunSelfUpdate(const Invocation&) {

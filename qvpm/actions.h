@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "qvpm/pkgman/state.h"
 #include "qvpm/u/utils.h"
 
 namespace qvpm {
@@ -29,6 +30,9 @@ extern bool DeveloperMode;
 
 // Repository start-up: paths, "-dest", the local repository and the source list.
 void StartUp(const Invocation& call);
+
+// The process-wide start-up state that every action works on (set by StartUp).
+pkgman::State& AppState();
 
 // The three-stage self-update; runs before repository start-up.
 void RunSelfUpdate(const Invocation& call);

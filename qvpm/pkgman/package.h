@@ -1,0 +1,82 @@
+// The package record, its keys and the rules that turn it into directories,
+// program paths, icons and display texts. Paths are Windows paths; `root` is
+// the host's directory with a trailing backslash.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qvpm/u/errors.h"
+#include "qvpm/uini/ini.h"
+
+namespace pkgman {
+
+using KV = uini::StringMap;
+
+struct Package;
+// Packages are shared: one object may sit in the local and the main repository.
+using PackagePtr = std::shared_ptr<Package>;
+
+struct Package {
+  std::string id;
+  std::string name;
+  std::string version;
+  std::string category;
+  std::string description;
+  std::string sha1;
+  std::string ptype;
+  KV extra;  // every key of the section; this is what is written back
+  // A top-level package: itself first (held without ownership), then its
+  // sub-packages in load order. A sub-package: empty.
+  std::vector<PackagePtr> subs;
+  std::weak_ptr<Package> parentRef;
+
+  Package* parent() const { return parentRef.lock().get(); }
+  PackagePtr parentPtr() const { return parentRef.lock(); }
+
+  // The value of a key, or "" when absent.
+  const std::string& Value(const std::string& key) const;
+  std::pair<std::int64_t, bool> GetInt(const std::string& key) const;
+  // "true" exactly; an absent "autoupdate" counts as true, any other absent key false.
+  bool GetBool(const std::string& key) const;
+  bool IsPlugin() const;
+  std::string GetBar() const;
+  // Ends the process with "Не указан exe" when "exe" is present but empty.
+  std::string GetExe() const;
+  std::string GetRelPath() const;
+  std::string GetAbsPath(const std::string& root) const;
+  std::string GetAbsExePath(const std::string& root) const;
+  std::string GetRelToAbPath(const std::string& root, const std::string& rel) const;
+  std::string GetVXPathExe() const;
+  std::string GetVXPath() const;
+  std::string GetIcon() const;
+  std::string GetIconVXPath() const;
+  // A program path relative to the root, looked at below the root: a folder gives
+  // the error "папка вместо файла"; a missing file only a warning line.
+  std::pair<std::string, u::Error> GetRelExePath(const std::string& root, std::string exe) const;
+  std::string GetTooltip() const;
+  // Megabytes over the package and its sub-packages: "%.1f" below 10, else "%.0f".
+  std::string GetSize() const;
+
+  // The listing lines.
+  std::string PrintShort() const;
+  std::string PrintLong() const;
+  std::string PrintExtraLong() const;
+};
+
+// Builds a package from a section's keys; a sub-package takes its parent's
+// category always, and its type and name when its own are empty. An empty id
+// ends the process with "Безымянный пакет".
+PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent);
+
+struct Category {
+  std::string id;
+  std::string name;
+  std::string icon;
+};
+
+inline constexpr char kVarnixPath[] = "%VARNIX_PATH%";
+
+}  // namespace pkgman

@@ -1,0 +1,43 @@
+// The package manager's start-up state: the host's folders, the two
+// repositories and the source list. Every action works on it.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "qvpm/pkgman/repo.h"
+#include "qvpm/u/utils.h"
+
+namespace pkgman {
+
+struct State {
+  std::string exeDir;         // where qvpm and its repositories live (root + "user\" with -dest)
+  std::string root;           // the host's folder with a trailing backslash
+  std::string userDir;        // root + "user\"
+  std::string barsDir;        // root + "user\bars\"
+  std::string mainRepoPath;   // exeDir + "main.repo"
+  std::string localRepoPath;  // exeDir + "local.repo"
+  Repository local;           // loaded at start-up; empty when the file does not exist
+  std::optional<Repository> main;  // loaded by the actions that need the catalogue
+  u::StringList sources;      // shared with downloads, which reorder it
+  bool developerMode = false;
+};
+
+// Sets the state up from the arguments and the running program's path (in the
+// platform's form). "-dest <dir>" as the last two arguments makes <dir> the root,
+// turns developer mode on and sets the debug level to 2. Otherwise the program
+// must live in a folder named "user" (any case) below the root, or the process
+// ends with "qvpm is not in "user" dir, exe path: <dir>".
+State Init(const u::StringList& argv, const std::string& exePath);
+
+// The same with the running program's own path; a failure to find it ends the
+// process through Check("init: ").
+State Init(const u::StringList& argv);
+
+// The main repository, loaded on first use (RepoLoad: fatal when missing).
+Repository& MainRepo(State& state);
+
+// Bar files: the category's bar in the bars folder, and the default bar.
+std::string CategoryBarPath(const State& state, const std::string& categoryId);
+std::string DefaultBarPath(const State& state);
+
+}  // namespace pkgman

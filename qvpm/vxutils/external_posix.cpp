@@ -1,0 +1,73 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "qvpm/uini/fsys.h"
+#include "qvpm/vxutils/external.h"
+
+extern char** environ;
+
+namespace vxutils {
+namespace {
+
+// posix_spawn with the null device as the three standard streams.
+u::Error spawn(const std::string& program, const u::StringList& args, pid_t& pid) {
+  const std::string native = uini::fsys::NativePath(program);
+  std::vector<std::string> strings{native};
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) {
+    argv.push_back(s.data());
+  }
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd <= 2; ++fd) {
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  const int rc = posix_spawn(&pid, native.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    return u::Error("start " + native + ": " + std::strerror(rc));
+  }
+  return {};
+}
+
+class PosixRunner final : public ProcessRunner {
+ public:
+  u::Error runAndWait(const std::string& program, const u::StringList& args, int& exitCode) override {
+    pid_t pid = 0;
+    if (u::Error e = spawn(program, args, pid)) {
+      return e;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) {
+        return u::Error(std::string("wait: ") + std::strerror(errno));
+      }
+    }
+    if (WIFSIGNALED(status)) {
+      return u::Error("signal " + std::to_string(WTERMSIG(status)));
+    }
+    exitCode = WEXITSTATUS(status);
+    return {};
+  }
+
+  u::Error startDetached(const std::string& program, const u::StringList& args) override {
+    pid_t pid = 0;
+    return spawn(program, args, pid);
+  }
+};
+
+}  // namespace
+
+ProcessRunner& SystemRunner() {
+  static PosixRunner runner;
+  return runner;
+}
+
+}  // namespace vxutils

@@ -1,0 +1,107 @@
+#include "qvpm/pkgman/repo.h"
+
+#include <gtest/gtest.h>
+
+#include "temp_folder.h"
+
+namespace {
+
+using Repo = qvtest::TempFolder;
+
+const char kCatalogue[] =
+    "[tool.help]\nname = Help\nsize = 1\n"
+    "[_cat:Editors]\nname = Редакторы\nicon = e.ico\n"
+    "[DEFAULT]\nx = 1\n"
+    "[tool]\nname = Tool\ncategory = Editors\nsize = 2.5\nnotes = \"\"\"\n  line one\nline two  \n\"\"\"\n"
+    "[ghost.part]\nname = G\n"
+    "[_meta]\nsources = a\nb\n";
+
+TEST_F(Repo, LoadsSubPackagesBeforeTheirParentAndSkipsOrphans) {
+  put(path("r.repo"), kCatalogue);
+  const pkgman::Repository repo = pkgman::RepoLoad(path("r.repo"));
+  ASSERT_EQ(repo.packages.size(), 2u);  // tool and _meta
+  const auto& tool = repo.packages.at("tool");
+  ASSERT_EQ(tool->subs.size(), 2u);
+  EXPECT_EQ(tool->subs[1]->id, "help");
+  EXPECT_EQ(tool->subs[1]->category, "Editors");
+  EXPECT_EQ(tool->extra.at("notes"), "line one\nline two");
+  EXPECT_EQ(repo.categories.at("Editors").name, "Редакторы");
+  EXPECT_EQ(tool->GetSize(), "3.5");
+}
+
+TEST_F(Repo, WriteIsByteExactAndReadsBackTheSame) {
+  put(path("r.repo"), kCatalogue);
+  pkgman::Repository repo = pkgman::RepoLoad(path("r.repo"));
+  repo.path = path("out.repo");
+  ASSERT_FALSE(repo.Write());
+  const std::string expected =
+      "[_cat:Editors]\nname = Редакторы\nicon = e.ico\n"
+      "[_meta]\nsources = a\n\n"
+      "[tool]\ncategory = Editors\nname = Tool\nnotes = \"\"\"\nline one\nline two\n\"\"\"\nsize = 2.5\n\n"
+      "[tool.help]\ncategory = Editors\nname = Help\nsize = 1\ntype = \n";
+  EXPECT_EQ(get(path("out.repo")), expected);
+  pkgman::Repository again = pkgman::RepoLoad(path("out.repo"));
+  again.path = path("again.repo");
+  ASSERT_FALSE(again.Write());
+  EXPECT_EQ(get(path("again.repo")), expected);
+}
+
+TEST_F(Repo, EmptyRepositoryWritesAnEmptyFile) {
+  pkgman::Repository repo;
+  repo.path = path("empty.repo");
+  ASSERT_FALSE(repo.Write());
+  EXPECT_EQ(get(path("empty.repo")), "");
+}
+
+TEST_F(Repo, WriteReportsFailuresAndLeavesTheFile) {
+  put(path("blocker"), "x");
+  pkgman::Repository repo;
+  repo.path = path("blocker") + "/local.repo";
+  EXPECT_TRUE(repo.Write());
+  put(path("keep.repo"), "[a]\nk = v\n");
+  pkgman::Repository kept = pkgman::RepoLoad(path("keep.repo"));
+  kept.packages.at("a")->extra["installed_files"] = "x\n\"\"\"";
+  EXPECT_TRUE(kept.Write());
+  EXPECT_EQ(get(path("keep.repo")), "[a]\nk = v\n");
+}
+
+TEST_F(Repo, UnnamedSectionOrMissingFileEndTheProcess) {
+  for (const char* text : {"", "; comment\n[a]\n", "\n[a]\n", "k = v\n[a]\n"}) {
+    put(path("bad.repo"), text);
+    EXPECT_EXIT(pkgman::RepoLoad(path("bad.repo")), ::testing::ExitedWithCode(1), "") << text;
+  }
+  EXPECT_EXIT(pkgman::RepoLoad(path("missing.repo")), ::testing::ExitedWithCode(1), "");
+}
+
+TEST(RepoSources, MergedAndReplaced) {
+  pkgman::Repository repo;
+  EXPECT_TRUE(repo.GetSources().empty());
+  repo.AddNewSources({}, true);
+  EXPECT_EQ(repo.packages.count("_meta"), 0u);
+  repo.AddNewSources({"a", "b"}, false);
+  repo.packages.at("_meta")->extra["prev_sources"] = "b\nc";
+  EXPECT_EQ(repo.GetSources(), (u::StringList{"a", "b", "c"}));
+  repo.AddNewSources({"x"}, true);
+  EXPECT_EQ(repo.packages.at("_meta")->extra.at("prev_sources"), "a\nb");
+  repo.AddNewSources({"y"}, false);
+  EXPECT_EQ(repo.packages.at("_meta")->extra.at("prev_sources"), "a\nb");
+  EXPECT_EQ(repo.GetSources(), (u::StringList{"y", "a", "b"}));
+}
+
+TEST(RepoDump, SortedEscapedWithSummedSize) {
+  uini::SKV skv{{"_cat:b", {{"name", "Beta"}}},
+                {"_cat:a", {{"name", "Zeta"}}},
+                {"z", {{"size", "1"}, {"description", "two\nlines"}}},
+                {"z.s", {{"size", "2.2"}}},
+                {"varnix", {{"force_update_version", "7"}}}};
+  const pkgman::Repository repo = pkgman::RepoFromSKV(skv, "m");
+  uini::StringSink sink;
+  repo.Dump(sink);
+  EXPECT_EQ(sink.text(),
+            "\nSTART\n[_categories]\nb=Beta\na=Zeta\n"
+            "[varnix]\nforce_update_version=7\n"
+            "[z]\ndescription=two\\nlines\nsize=3.2\n\nSTOP\n");
+  EXPECT_EQ(repo.GeFUVersion(), (std::pair<std::int64_t, bool>{7, true}));
+}
+
+}  // namespace
