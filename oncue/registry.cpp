@@ -190,11 +190,11 @@ void CmdRegDelete(TEngine& e, std::u16string s) {
   bool ok = false;
   if (!name.empty() || !deleteKey) {
     const auto [path, valueName] = SplitValuePath(key->rest + u"\\" + name);
-    ok = e.sys.RegDeleteValue(key->root, key->wide, path, valueName);
+    ok = e.sys.RegRemoveValue(key->root, key->wide, path, valueName);
   } else {
     const size_t sep = key->rest.rfind(u'\\');
     ok = sep != std::u16string::npos &&
-         e.sys.RegDeleteKey(key->root, key->wide, key->rest.substr(0, sep), key->rest.substr(sep + 1));
+         e.sys.RegRemoveKey(key->root, key->wide, key->rest.substr(0, sep), key->rest.substr(sep + 1));
   }
   if (!ok) e.messages.SetLastStatus(1);
 }

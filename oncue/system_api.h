@@ -73,8 +73,8 @@ class TSystemApi {
                                             const std::u16string& name) = 0;
   virtual bool RegSet(TRegRoot root, bool wide, const std::u16string& path, const std::u16string& name,
                       const TRegValue& value) = 0;
-  virtual bool RegDeleteValue(TRegRoot root, bool wide, const std::u16string& path, const std::u16string& name) = 0;
-  virtual bool RegDeleteKey(TRegRoot root, bool wide, const std::u16string& parent, const std::u16string& name) = 0;
+  virtual bool RegRemoveValue(TRegRoot root, bool wide, const std::u16string& path, const std::u16string& name) = 0;
+  virtual bool RegRemoveKey(TRegRoot root, bool wide, const std::u16string& parent, const std::u16string& name) = 0;
 
   // Libraries: 0 when loading fails; GetProc gives null for a missing export.
   virtual std::uintptr_t LoadLib(const std::u16string& path) = 0;

@@ -129,10 +129,10 @@ class FakeSystem : public TSystemApi {
     reg[{r, w, p, n}] = v;
     return true;
   }
-  bool RegDeleteValue(TRegRoot r, bool w, const std::u16string& p, const std::u16string& n) override {
+  bool RegRemoveValue(TRegRoot r, bool w, const std::u16string& p, const std::u16string& n) override {
     return reg.erase({r, w, p, n}) > 0;
   }
-  bool RegDeleteKey(TRegRoot, bool, const std::u16string& parent, const std::u16string& name) override {
+  bool RegRemoveKey(TRegRoot, bool, const std::u16string& parent, const std::u16string& name) override {
     log.push_back(u"delkey:" + parent + u"|" + name);
     return true;
   }

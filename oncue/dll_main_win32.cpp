@@ -1,0 +1,162 @@
+// Oncue.dll: the two content-plug-in exports, the start-up thread and the unload.
+//
+// Finalisation never runs while the start-up section does, and never blocks the
+// host's unload: the start-up thread holds its own reference to this module and
+// gives it back with FreeLibraryAndExitThread when the start-up section has ended.
+// A host that unloads the plug-in earlier only drops its own reference; the
+// process-detach notification (and with it the finalisation section) then comes
+// on the start-up thread itself, right after its last line. Waiting for the thread
+// inside DllMain instead would deadlock on the loader lock the thread needs to exit.
+// At process end the system has already ended every other thread before detach.
+#include <windows.h>
+
+#include <cstring>
+
+#include "common/win32/wide.h"
+#include "oncue/extension.h"
+#include "oncue/number_text.h"
+#include "oncue/plugin_core.h"
+#include "oncue/system_win32.h"
+
+namespace {
+
+using oncue::TEngine;
+
+// The one plug-in of this process. The extension callback and the macro functions
+// have a fixed form without a context argument, so they reach it through here.
+struct Plugin {
+  explicit Plugin(HMODULE self) : system(self), engine(system) {}
+  oncue::win32::SystemWin32 system;
+  TEngine engine;
+  HMODULE module = nullptr;
+  HANDLE thread = nullptr;
+  DWORD threadId = 0;
+  bool started = false;
+};
+
+Plugin* thePlugin = nullptr;
+
+std::intptr_t ExtensionCallback(std::int32_t request, void* data) {
+  return thePlugin ? oncue::HandleCallback(thePlugin->engine, request, data) : 0;
+}
+
+std::int32_t ErrorMacro(char16_t* buffer, std::int32_t capacity, std::int32_t) {
+  const std::int32_t status = thePlugin ? thePlugin->engine.messages.LastStatus() : 0;
+  return oncue::FillMacroBuffer(oncue::IntToText(status), buffer, capacity);
+}
+
+std::int32_t LanguageMacro(char16_t* buffer, std::int32_t capacity, std::int32_t) {
+  if (!thePlugin) return 1;
+  return oncue::FillMacroBuffer(oncue::VxLanguage(thePlugin->engine), buffer, capacity);
+}
+
+BOOL CALLBACK FindHostWindowProc(HWND window, LPARAM found) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  wchar_t cls[64] = {};
+  GetClassNameW(window, cls, 64);
+  if (pid != GetCurrentProcessId() || std::wcscmp(cls, L"TVARNIX") != 0) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+std::uintptr_t FindHostWindow() {
+  HWND found = nullptr;
+  EnumWindows(FindHostWindowProc, reinterpret_cast<LPARAM>(&found));
+  return reinterpret_cast<std::uintptr_t>(found);
+}
+
+// Membership of the local Administrators group in the thread's (or process's) token.
+std::int32_t IsAdmin() {
+  HANDLE token = nullptr;
+  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token) &&
+      !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    return 0;
+  }
+  alignas(TOKEN_GROUPS) BYTE buffer[1024];
+  DWORD size = 0;
+  const bool ok = GetTokenInformation(token, TokenGroups, buffer, sizeof buffer, &size) != 0;
+  CloseHandle(token);
+  if (!ok) return 0;
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID admins = nullptr;
+  if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                &admins)) {
+    return 0;
+  }
+  const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer);
+  std::int32_t member = 0;
+  for (DWORD i = 0; i < groups->GroupCount && !member; ++i) member = EqualSid(groups->Groups[i].Sid, admins) ? 1 : 0;
+  FreeSid(admins);
+  return member;
+}
+
+std::u16string EnvOrEmpty(const wchar_t* name) {
+  wchar_t buffer[32768] = {};
+  const DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
+  return n > 0 && n < 32768 ? ::win32::AsU16(buffer) : std::u16string();
+}
+
+DWORD WINAPI StartThread(LPVOID) {
+  oncue::RunStartSection(thePlugin->engine);
+  FreeLibraryAndExitThread(thePlugin->module, 0);  // may run the unload right here
+}
+
+void Startup(HMODULE self) {
+  if (thePlugin) return;
+  thePlugin = new Plugin(self);
+  thePlugin->engine.callback = ExtensionCallback;
+  const oncue::THostFacts facts{::win32::AsU16(::win32::ModulePath(self)), EnvOrEmpty(L"VARNIX_PATH"),
+                                ::win32::AsU16(GetCommandLineW()), GetCurrentProcessId(), IsAdmin()};
+  if (oncue::PrepareStart(thePlugin->engine, facts, FindHostWindow, ErrorMacro, LanguageMacro) !=
+      oncue::TStartOutcome::Started) {
+    return;
+  }
+  thePlugin->started = true;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&StartThread),
+                          &thePlugin->module)) {
+    return;  // without its own reference the thread could outlive the module: do not start it
+  }
+  thePlugin->thread = CreateThread(nullptr, 1024, StartThread, nullptr, 0, &thePlugin->threadId);
+  if (!thePlugin->thread) FreeLibrary(thePlugin->module);
+}
+
+void Unload() {
+  if (!thePlugin) return;
+  Plugin* plugin = thePlugin;
+  if (plugin->started) {
+    oncue::RunFinishSection(plugin->engine);
+    // The start-up thread has either ended its section (it holds a reference until
+    // then) or was ended by the system at process exit; nothing is left to stop.
+    if (plugin->thread) CloseHandle(plugin->thread);
+  }
+  thePlugin = nullptr;
+  delete plugin;
+}
+
+}  // namespace
+
+extern "C" {
+
+__declspec(dllexport) int ContentGetSupportedField(int fieldIndex, char* fieldName, char* units, int maxLen) {
+  if (fieldIndex != 0) return 0;  // end of the field list
+  auto copy = [maxLen](char* dest, const char* text) {
+    if (!dest || maxLen <= 0) return;
+    const size_t n = std::min<size_t>(std::strlen(text), static_cast<size_t>(maxLen - 1));
+    std::memcpy(dest, text, n);
+    dest[n] = 0;
+  };
+  copy(fieldName, "Oncue");
+  copy(units, "");
+  return 1;  // a 32-bit numeric field
+}
+
+__declspec(dllexport) int ContentGetValue(char*, int, int, void*, int, int) { return -1; }
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) Startup(instance);
+  if (reason == DLL_PROCESS_DETACH) Unload();
+  return TRUE;
+}
+
+}  // extern "C"
