@@ -24,8 +24,8 @@ namespace {
 
 HostState* StateOf(HWND window) { return reinterpret_cast<HostState*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
 
-// Frees the plug-in, then destroys the window through the queue, so that what the
-// plug-in posted while it was unloading is still received and recorded.
+// Frees the plug-in, then ends the message loop through the queue, so that what
+// the plug-in posted while it was unloading is still received and recorded.
 void BeginClose(HostState& state, const char* reason) {
   if (state.closing) {
     return;
@@ -63,11 +63,13 @@ bool HandlePrivate(HostState& state, UINT msg, WPARAM wparam) {
       if (wparam == static_cast<WPARAM>(StdinCommand::Unload)) {
         state.plugin.unload("stdin");
       } else {
-        BeginClose(state, "stdin");
+        PostMessageW(state.main, WM_CLOSE, 0, 0);  // closes exactly as a closed window does
       }
       return true;
     case kMsgDestroy:
-      DestroyWindow(state.main);
+      // The loop ends here and the windows go with the process: destroying them one
+      // by one costs seconds under wine without a window manager.
+      PostQuitMessage(state.exitCode);
       return true;
     default:
       return false;

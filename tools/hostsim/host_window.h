@@ -2,7 +2,7 @@
 // message 1075 and WM_COPYDATA with the configured results, opens the colour
 // dialog on command 519, and closes cleanly (plug-in freed first). Events besides
 // the recorded messages:
-//   "closing" "reason": "close" | "exit-after" | "child" | "stdin"
+//   "closing" "reason": "close" (WM_CLOSE, also from --stdin-control) | "exit-after" | "child"
 #pragma once
 #include <windows.h>
 

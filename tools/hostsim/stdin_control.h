@@ -1,5 +1,5 @@
-// With --stdin-control, a thread reads standard input line by line: "close" closes
-// hostsim as WM_CLOSE would, "unload" frees the plug-in; the end of input closes.
+// With --stdin-control, a thread reads standard input line by line: "close" posts
+// WM_CLOSE to the main window, "unload" frees the plug-in; the end of input closes.
 #pragma once
 #include <windows.h>
 
