@@ -13,11 +13,10 @@ import qvtest  # noqa: E402
 
 @pytest.fixture(scope="session", autouse=True)
 def _wine_session():
-    started = qvtest.wine_session_begin()
+    qvtest.wine_session_begin()
     yield
     qvtest.cleanup()
-    if started:
-        qvtest.wine_session_end()
+    qvtest.wine_session_end()
 
 
 @pytest.fixture(autouse=True)

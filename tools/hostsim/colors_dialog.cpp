@@ -7,19 +7,13 @@ namespace hostsim {
 
 namespace {
 
-HostState* StateOf(HWND window) { return reinterpret_cast<HostState*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
-
 void CloseDialog(HostState& state, HWND window, const char* reason) {
   state.log.write("dialog_close", tooljson::Object().text("reason", reason));
   DestroyWindow(window);
 }
 
 LRESULT CALLBACK ColorsDialogProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  HostState* state = StateOf(window);
+  HostState* state = AttachedState(window, msg, lparam);
   if (state == nullptr) {
     return DefWindowProcW(window, msg, wparam, lparam);
   }
@@ -44,33 +38,26 @@ LRESULT CALLBACK ColorsDialogProc(HWND window, UINT msg, WPARAM wparam, LPARAM l
 }  // namespace
 
 bool RegisterColorsDialogClass(HINSTANCE instance) {
-  WNDCLASSEXW wc = {};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = ColorsDialogProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = reinterpret_cast<const wchar_t*>(host::kCustomColorsDialogClass);
-  return RegisterClassExW(&wc) != 0;
+  return RegisterStateClass(instance, host::kCustomColorsDialogClass, ColorsDialogProc, COLOR_BTNFACE);
 }
 
 void OpenColorsDialog(HostState& state) {
   if (state.dialog == nullptr) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    state.dialog = CreateWindowExW(WS_EX_DLGMODALFRAME,
-                                   reinterpret_cast<const wchar_t*>(host::kCustomColorsDialogClass), L"Custom colors", WS_POPUP | WS_CAPTION | WS_SYSMENU, 160, 160, 360, 160,
-                                   state.main, nullptr, instance, &state);
+    state.dialog = CreateWindowExW(
+        WS_EX_DLGMODALFRAME, reinterpret_cast<const wchar_t*>(host::kCustomColorsDialogClass), L"Custom colors",
+        WS_POPUP | WS_CAPTION | WS_SYSMENU, 160, 160, 360, 160, state.main, nullptr, instance, &state);
     if (state.dialog == nullptr) {
       state.log.write("dialog_open",
                       tooljson::Object().boolean("ok", false).text("error", win32::ErrorText(GetLastError())));
       return;
     }
-    CreateWindowExW(0, L"STATIC", L"Stand-in colour dialog: Enter closes it.", WS_CHILD | WS_VISIBLE, 12, 12, 320,
-                    40, state.dialog, nullptr, instance, nullptr);
+    CreateWindowExW(0, L"STATIC", L"Stand-in colour dialog: Enter closes it.", WS_CHILD | WS_VISIBLE, 12, 12, 320, 40,
+                    state.dialog, nullptr, instance, nullptr);
     ShowWindow(state.dialog, SW_SHOW);
-    state.log.write("dialog_open", tooljson::Object()
-                                       .boolean("ok", true)
-                                       .unsignedNumber("hwnd", reinterpret_cast<UINT_PTR>(state.dialog)));
+    state.log.write(
+        "dialog_open",
+        tooljson::Object().boolean("ok", true).unsignedNumber("hwnd", reinterpret_cast<UINT_PTR>(state.dialog)));
   }
   SetForegroundWindow(state.dialog);
   SetFocus(state.dialog);

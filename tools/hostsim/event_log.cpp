@@ -34,9 +34,7 @@ void EventLog::write(std::string_view event, const tooljson::Object& body) {
     return;
   }
   tooljson::Object head;
-  head.unsignedNumber("seq", ++seq_)
-      .unsignedNumber("t", GetTickCount64() - startTick_)
-      .text("event", event);
+  head.unsignedNumber("seq", ++seq_).unsignedNumber("t", GetTickCount64() - startTick_).text("event", event);
   const std::string line = Merge(head, body) + "\n";
   DWORD written = 0;
   WriteFile(file_.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

@@ -19,6 +19,13 @@ struct HostState {
   int exitCode = 0;
 };
 
+// Registers a window class of hostsim whose windows carry the HostState given as
+// the creation parameter.
+bool RegisterStateClass(HINSTANCE instance, const char16_t* name, WNDPROC proc, int backgroundColor);
+
+// The HostState of a window of such a class; null until WM_NCCREATE has stored it.
+HostState* AttachedState(HWND window, UINT msg, LPARAM lparam);
+
 // Records a message when it matters (see message_record.h); `result` is added when given.
 void RecordMessage(HostState& state, const char* window, UINT msg, WPARAM wparam, LPARAM lparam,
                    const LRESULT* result = nullptr);

@@ -20,9 +20,26 @@ void RecordMessage(HostState& state, const char* window, UINT msg, WPARAM wparam
   state.log.write("message", *record);
 }
 
-namespace {
+bool RegisterStateClass(HINSTANCE instance, const char16_t* name, WNDPROC proc, int backgroundColor) {
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(backgroundColor + 1));
+  wc.lpszClassName = reinterpret_cast<const wchar_t*>(name);
+  return RegisterClassExW(&wc) != 0;
+}
 
-HostState* StateOf(HWND window) { return reinterpret_cast<HostState*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
+HostState* AttachedState(HWND window, UINT msg, LPARAM lparam) {
+  if (msg == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  return reinterpret_cast<HostState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+namespace {
 
 // Frees the plug-in, then ends the message loop through the queue, so that what
 // the plug-in posted while it was unloading is still received and recorded.
@@ -111,11 +128,7 @@ LRESULT HandleMessage(HostState& state, HWND window, UINT msg, WPARAM wparam, LP
 }
 
 LRESULT CALLBACK HostWindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  HostState* state = StateOf(window);
+  HostState* state = AttachedState(window, msg, lparam);
   if (state == nullptr || state->main == nullptr) {
     return DefWindowProcW(window, msg, wparam, lparam);  // still being created
   }
@@ -125,20 +138,14 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lpa
 }  // namespace
 
 bool RegisterHostWindowClass(HINSTANCE instance) {
-  WNDCLASSEXW wc = {};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = HostWindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszClassName = reinterpret_cast<const wchar_t*>(host::kMainWindowClass);
-  return RegisterClassExW(&wc) != 0 && RegisterColorsDialogClass(instance);
+  return RegisterStateClass(instance, host::kMainWindowClass, HostWindowProc, COLOR_WINDOW) &&
+         RegisterColorsDialogClass(instance);
 }
 
 HWND CreateHostWindow(HostState& state) {
-  state.main = CreateWindowExW(0, reinterpret_cast<const wchar_t*>(host::kMainWindowClass),
-                               state.options.title.c_str(), WS_OVERLAPPEDWINDOW, 100, 100, 640, 400, nullptr, nullptr,
-                               GetModuleHandleW(nullptr), &state);
+  state.main =
+      CreateWindowExW(0, reinterpret_cast<const wchar_t*>(host::kMainWindowClass), state.options.title.c_str(),
+                      WS_OVERLAPPEDWINDOW, 100, 100, 640, 400, nullptr, nullptr, GetModuleHandleW(nullptr), &state);
   return state.main;
 }
 

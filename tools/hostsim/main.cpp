@@ -71,8 +71,7 @@ void StartRequestedWork(HostState& state) {
   if (!options.pluginPath.empty()) {
     state.plugin.load(options.pluginPath, win32::ModulePath());
   }
-  if (!options.runCommand.empty() && !StartChild(options.runCommand, state.main, state.log) &&
-      options.exitWithChild) {
+  if (!options.runCommand.empty() && !StartChild(options.runCommand, state.main, state.log) && options.exitWithChild) {
     state.exitCode = -1;
     PostMessageW(state.main, WM_CLOSE, 0, 0);
   }

@@ -13,15 +13,22 @@ struct NamedMessage {
 };
 
 constexpr NamedMessage kNamedMessages[] = {
-    {WM_NULL, "null"},           {WM_COPYDATA, "copydata"},
-    {WM_KEYDOWN, "keydown"},     {WM_KEYUP, "keyup"},
-    {WM_CHAR, "char"},           {WM_SYSKEYDOWN, "syskeydown"},
-    {WM_SYSKEYUP, "syskeyup"},   {WM_SYSCHAR, "syschar"},
-    {WM_MOVE, "move"},           {WM_SIZE, "size"},
+    {WM_NULL, "null"},
+    {WM_COPYDATA, "copydata"},
+    {WM_KEYDOWN, "keydown"},
+    {WM_KEYUP, "keyup"},
+    {WM_CHAR, "char"},
+    {WM_SYSKEYDOWN, "syskeydown"},
+    {WM_SYSKEYUP, "syskeyup"},
+    {WM_SYSCHAR, "syschar"},
+    {WM_MOVE, "move"},
+    {WM_SIZE, "size"},
     {WM_WINDOWPOSCHANGED, "windowposchanged"},
     {WM_STYLECHANGED, "stylechanged"},
-    {WM_SHOWWINDOW, "showwindow"}, {WM_CLOSE, "close"},
-    {WM_SYSCOMMAND, "syscommand"}, {WM_SETTEXT, "settext"},
+    {WM_SHOWWINDOW, "showwindow"},
+    {WM_CLOSE, "close"},
+    {WM_SYSCOMMAND, "syscommand"},
+    {WM_SETTEXT, "settext"},
     {host::kCommandMessage, "command"},
 };
 
@@ -62,7 +69,10 @@ void AddDetails(tooljson::Object& record, UINT msg, WPARAM wparam, LPARAM lparam
         .text("hex", data->lpData ? tooljson::Hex(data->lpData, data->cbData) : "");
   } else if (msg == WM_WINDOWPOSCHANGED && lparam != 0) {
     const auto* pos = reinterpret_cast<const WINDOWPOS*>(lparam);
-    record.number("x", pos->x).number("y", pos->y).number("cx", pos->cx).number("cy", pos->cy)
+    record.number("x", pos->x)
+        .number("y", pos->y)
+        .number("cx", pos->cx)
+        .number("cy", pos->cy)
         .unsignedNumber("flags", pos->flags);
   } else if (msg == WM_STYLECHANGED && lparam != 0) {
     const auto* style = reinterpret_cast<const STYLESTRUCT*>(lparam);

@@ -9,9 +9,7 @@ namespace hostsim {
 
 namespace {
 
-void Post(HWND window, StdinCommand command) {
-  PostMessageW(window, kMsgStdinLine, static_cast<WPARAM>(command), 0);
-}
+void Post(HWND window, StdinCommand command) { PostMessageW(window, kMsgStdinLine, static_cast<WPARAM>(command), 0); }
 
 void ReadCommands(HWND window) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

@@ -190,19 +190,48 @@ def cleanup():
         stop(proc, 0)
 
 
+def _wine_state():
+    return WINE[WINE.index("--state") + 1] if "--state" in WINE else None
+
+
+def _users_folder():
+    return os.path.join(_wine_state(), "pytest-users")
+
+
 def wine_session_begin():
-    """Starts the wine session of QV_WINE's state folder unless one runs; returns
-    True when this call started it (then wine_session_end() stops it)."""
-    if not IS_WINDOWS or not WINE:
+    """Joins the wine session of QV_WINE's state folder, starting it when none runs
+    (scripts/test starts one for the whole run; this serves a single ctest or pytest
+    run). Several pytest processes may share one session: each registers itself,
+    and the last to leave stops a session that a test run started."""
+    if not IS_WINDOWS or not WINE or _wine_state() is None:
+        return
+    os.makedirs(_users_folder(), exist_ok=True)
+    open(os.path.join(_users_folder(), str(os.getpid())), "w").close()
+    if subprocess.run(WINE + ["--env"], stdout=subprocess.DEVNULL).returncode != 0:
+        subprocess.run(WINE + ["--start"], check=True)
+        open(os.path.join(_wine_state(), "pytest-started"), "w").close()
+
+
+def _alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except (OSError, ValueError):
         return False
-    if subprocess.run(WINE + ["--env"], stdout=subprocess.DEVNULL).returncode == 0:
-        return False
-    subprocess.run(WINE + ["--start"], check=True)
-    return True
 
 
 def wine_session_end():
-    subprocess.run(WINE + ["--stop"], check=False)
+    if not IS_WINDOWS or not WINE or _wine_state() is None:
+        return
+    users = _users_folder()
+    mine = os.path.join(users, str(os.getpid()))
+    if os.path.exists(mine):
+        os.remove(mine)
+    others = [name for name in os.listdir(users) if name.isdigit() and _alive(int(name))]
+    marker = os.path.join(_wine_state(), "pytest-started")
+    if not others and os.path.exists(marker):
+        os.remove(marker)
+        subprocess.run(WINE + ["--stop"], check=False)
 
 
 # ---------------------------------------------------------------- boxwatch

@@ -79,7 +79,8 @@ int CopyData(HWND host, const Args& args) {
   data.dwData = TagValue(args[1]);
   data.cbData = static_cast<DWORD>(bytes.size());
   data.lpData = bytes.empty() ? nullptr : bytes.data();
-  return Print(tooljson::Object().number("result", SendMessageW(host, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data))));
+  return Print(
+      tooljson::Object().number("result", SendMessageW(host, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data))));
 }
 
 int Version(HWND host) {
