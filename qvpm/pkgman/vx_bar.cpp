@@ -27,16 +27,10 @@ std::int64_t buttonNumber(std::string_view digits) {
 
 }  // namespace
 
-Bar LoadBar(const std::string& path) {
+Bar BarFromDocument(uini::Ini doc) {
   Bar bar;
-  bar.path = path;
-  auto [doc, error] = uini::Load(path, true);
+  bar.path = doc.Filepath;
   bar.doc = std::move(doc);
-  if (error) {
-    u::WriteErr("warn: не удалось прочитать bar-файл (будет создан автоматически):  " + path + "\n");
-    bar.loadError = error;
-    return bar;
-  }
   for (const uini::Item* item : bar.doc.Section(host::kBarSection).IterItems()) {
     const size_t digit = item->Key.find_first_of("0123456789");
     if (digit == std::string::npos) {
@@ -48,10 +42,28 @@ Bar LoadBar(const std::string& path) {
   return bar;
 }
 
+Bar LoadBar(const std::string& path) {
+  auto [doc, error] = uini::Load(path, true);
+  if (error) {
+    u::WriteErr("warn: не удалось прочитать bar-файл (будет создан автоматически):  " + path + "\n");
+    Bar bar;
+    bar.path = path;
+    bar.doc = std::move(doc);
+    bar.loadError = error;
+    return bar;
+  }
+  return BarFromDocument(std::move(doc));
+}
+
 u::Error Bar::Write() {
   if (u::Error e = uini::fsys::MakeDirs(uini::winpath::Dir(path))) {
     return e;
   }
+  Store();
+  return doc.Write();
+}
+
+void Bar::Store() {
   uini::Section& section = doc.Section(host::kBarSection);
   section.Clear();
   // Button 0 is never written, so it is not counted either.
@@ -67,7 +79,6 @@ u::Error Bar::Write() {
       section.SetKey(prefix + std::to_string(k), value);
     }
   }
-  return doc.Write();
 }
 
 std::int64_t Bar::nextNumber() const {

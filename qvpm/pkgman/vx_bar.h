@@ -25,6 +25,8 @@ struct Bar {
   // Writes the buttons renumbered densely from 1 (other sections stay); the
   // folder is created when needed. Returns the error of the write.
   u::Error Write();
+  // Puts the renumbered buttons into the document's "Buttonbar" section.
+  void Store();
   // A program button for the package after the last one.
   Bar& AddPkg(const Package& p);
   // A sub-bar button for the category unless one exists.
@@ -44,5 +46,8 @@ struct Bar {
 // line "warn: не удалось прочитать bar-файл (будет создан автоматически):  <path>"
 // on the error stream.
 Bar LoadBar(const std::string& path);
+
+// The buttons of a loaded document.
+Bar BarFromDocument(uini::Ini doc);
 
 }  // namespace pkgman

@@ -79,6 +79,14 @@ void EnumList::WriteToIni(Ini& doc, std::string_view name) const {
 
 EnumList LoadEnumListFromSection(const Section& section) {
   EnumList list;
+  std::string badItem;
+  if (!TryLoadEnumList(section, list, badItem)) {
+    fatal("error while parsing enumerated ini:" + badItem);
+  }
+  return list;
+}
+
+bool TryLoadEnumList(const Section& section, EnumList& list, std::string& badItem) {
   for (const Item* item : section.IterItems()) {
     const std::string_view key = item->Key;
     const size_t first = key.find('_');
@@ -90,11 +98,12 @@ EnumList LoadEnumListFromSection(const Section& section) {
     }
     std::int64_t number = 0;
     if (!ParseInt64(numberText, number)) {
-      fatal("error while parsing enumerated ini:" + item->String());
+      badItem = item->String();
+      return false;
     }
     list.nkv[number].insert_or_assign(std::move(subKey), item->Value);
   }
-  return list;
+  return true;
 }
 
 void appendNoEmpty(StringMap& map, const std::string& key, std::string value) {

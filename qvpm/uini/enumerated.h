@@ -37,6 +37,8 @@ struct EnumList {
 // The numbered keys of a section. A key whose number part is not an integer ends
 // the process: "Ошибка: error while parsing enumerated ini:<key> = <value>".
 EnumList LoadEnumListFromSection(const Section& section);
+// The same without ending the process: false and the offending item's text.
+bool TryLoadEnumList(const Section& section, EnumList& list, std::string& badItem);
 
 // Sets the key only when the value is not empty.
 void appendNoEmpty(StringMap& map, const std::string& key, std::string value);

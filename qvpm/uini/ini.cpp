@@ -191,12 +191,12 @@ SKV Ini::GetSKV() const {
   return skv;
 }
 
-Ini LoadFromBytes(const std::string& path, std::string_view bytes, bool utf16) {
+Ini LoadFromBytes(const std::string& path, std::string_view bytes, bool utf16, std::string* malformed) {
   Ini doc;
   doc.Filepath = path;
   doc.utf16 = utf16;
   DocumentBuilder builder(doc);
-  doc.incomplete = !parseFileBytes(bytes, utf16, u::Error(), builder);
+  doc.incomplete = !parseFileBytes(bytes, utf16, u::Error(), builder, malformed);
   builder.finish();
   return doc;
 }
@@ -216,10 +216,10 @@ std::pair<Ini, u::Error> Load(const std::string& path, bool utf16) {
   return {std::move(doc), u::Error()};
 }
 
-SKV SKVFromBytes(std::string_view bytes, bool& complete) {
+SKV SKVFromBytes(std::string_view bytes, bool& complete, std::string* malformed) {
   SKV skv;
   MapBuilder builder(skv);
-  complete = parseFileBytes(bytes, false, u::Error(), builder);
+  complete = parseFileBytes(bytes, false, u::Error(), builder, malformed);
   builder.finish();
   return skv;
 }

@@ -81,13 +81,15 @@ struct Ini {
 // the document incomplete; a malformed multi-line value ends the process.
 std::pair<Ini, u::Error> Load(const std::string& path, bool utf16);
 
-// The same parse from bytes already in memory (`path` is only stored).
-Ini LoadFromBytes(const std::string& path, std::string_view bytes, bool utf16);
+// The same parse from bytes already in memory (`path` is only stored). With
+// `malformed`, a malformed multi-line value stops the parse (the document is
+// incomplete) instead of ending the process.
+Ini LoadFromBytes(const std::string& path, std::string_view bytes, bool utf16, std::string* malformed = nullptr);
 
 // Load in byte mode and GetSKV, without keeping the document. Errors: the open
 // error, or "<path>: read incomplete" when the parse stopped early.
 std::pair<SKV, u::Error> LoadSKV(const std::string& path);
-SKV SKVFromBytes(std::string_view bytes, bool& complete);
+SKV SKVFromBytes(std::string_view bytes, bool& complete, std::string* malformed = nullptr);
 
 // "[name]" then "key = value" per entry, multi-line values wrapped; returns the
 // first failed write, the header's included.

@@ -13,6 +13,9 @@ class LineParser {
  public:
   explicit LineParser(IniEvents& events) : events_(events) {}
 
+  // The message of a malformed multi-line value, once one was met.
+  const std::string& malformed() const { return malformed_; }
+
   void line(std::string_view raw) {
     const std::string_view line = TrimSpace(raw);
     if (inMultiLine_) {
@@ -47,7 +50,8 @@ class LineParser {
       return;
     }
     if (value.size() > kMultiLineMarker.size() && value.starts_with(kMultiLineMarker)) {
-      fatal("неправильный многострочный ключ:" + std::string(key));
+      malformed_ = "неправильный многострочный ключ:" + std::string(key);
+      return;
     }
     events_.keyed(key, std::string(value));
   }
@@ -63,7 +67,8 @@ class LineParser {
       return;
     }
     if (line.size() > kMultiLineMarker.size() && line.ends_with(kMultiLineMarker)) {
-      fatal("неправильный многострочный ключ: " + pendingKey_);
+      malformed_ = "неправильный многострочный ключ: " + pendingKey_;
+      return;
     }
     accumulated_.append(line).push_back('\n');
   }
@@ -72,6 +77,7 @@ class LineParser {
   bool inMultiLine_ = false;
   std::string pendingKey_;
   std::string accumulated_;
+  std::string malformed_;
 };
 
 std::string decode(std::string_view bytes, bool utf16) {
@@ -83,13 +89,15 @@ std::string decode(std::string_view bytes, bool utf16) {
 
 }  // namespace
 
-u::Error loadReader(std::string_view text, IniEvents& events) {
+u::Error loadReader(std::string_view text, IniEvents& events, std::string* malformed) {
   LineParser parser(events);
   size_t start = 0;
   while (start < text.size()) {
     const size_t newline = text.find('\n', start);
     const size_t end = newline == std::string_view::npos ? text.size() : newline;
-    const size_t withLineEnd = (newline == std::string_view::npos ? end : end + 1) - start;
+    // The last line counts its line end too, so that the written form (which
+    // always ends lines) reads back.
+    const size_t withLineEnd = end - start + 1;
     if (withLineEnd > kMaxLineBytes) {
       return u::Error("line longer than 64 KiB");
     }
@@ -98,19 +106,27 @@ u::Error loadReader(std::string_view text, IniEvents& events) {
       line.remove_suffix(1);
     }
     parser.line(line);
+    if (!parser.malformed().empty()) {
+      if (!malformed) {
+        fatal(parser.malformed());
+      }
+      *malformed = parser.malformed();
+      return u::Error(parser.malformed());
+    }
     start = end + 1;
   }
   return {};
 }
 
-bool parseFileBytes(std::string_view bytes, bool utf16, const u::Error& readError, IniEvents& events) {
+bool parseFileBytes(std::string_view bytes, bool utf16, const u::Error& readError, IniEvents& events,
+                    std::string* malformed) {
   std::string text = decode(bytes, utf16);
   if (readError) {
     // Only whole lines of a file that could not be read to its end.
     const size_t lastNewline = text.rfind('\n');
     text.resize(lastNewline == std::string::npos ? 0 : lastNewline + 1);
   }
-  u::Error stop = loadReader(text, events);
+  u::Error stop = loadReader(text, events, malformed);
   if (!stop && readError) {
     stop = readError;
   }

@@ -20,13 +20,15 @@ class IniEvents {
 inline constexpr size_t kMaxLineBytes = 64 * 1024;
 
 // Parses decoded text line by line. A line over kMaxLineBytes stops the parse
-// there and is returned as an error; a malformed multi-line value ends the
-// process through fatal. An open multi-line value at the end is dropped.
-u::Error loadReader(std::string_view text, IniEvents& events);
+// there and is returned as an error. A malformed multi-line value ends the
+// process through fatal, or, when `malformed` is given, stops the parse with its
+// message stored there. An open multi-line value at the end is dropped.
+u::Error loadReader(std::string_view text, IniEvents& events, std::string* malformed = nullptr);
 
 // Decodes file bytes (UTF-16 with its mark, or bytes as they are), parses them
 // and, when the parse stopped early or `readError` is set, prints
 // " Ini read failed!: <reason>". Returns false then.
-bool parseFileBytes(std::string_view bytes, bool utf16, const u::Error& readError, IniEvents& events);
+bool parseFileBytes(std::string_view bytes, bool utf16, const u::Error& readError, IniEvents& events,
+                    std::string* malformed = nullptr);
 
 }  // namespace uini

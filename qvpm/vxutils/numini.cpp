@@ -30,18 +30,28 @@ std::tuple<uini::Ini, uini::NumKV, u::Error> ReadNumberedIni(const std::string& 
     u::Debug("не удалось прочитать ini-файл: ", path);
     return {std::move(doc), uini::NumKV{}, error};
   }
+  uini::NumKV list = ParseNumbered(doc.Section(section));
+  return {std::move(doc), std::move(list), u::Error()};
+}
+
+uini::NumKV ParseNumbered(const uini::Section& section) {
   uini::NumKV list;
-  for (const uini::Item* item : doc.Section(section).IterItems()) {
+  for (const uini::Item* item : section.IterItems()) {
     std::int64_t number = 0;
     std::string subKey;
     if (parseNumberedKey(item->Key, number, subKey)) {
       list[number].insert_or_assign(std::move(subKey), item->Value);
     }
   }
-  return {std::move(doc), std::move(list), u::Error()};
+  return list;
 }
 
 void WriteNumberedIni(uini::Ini& doc, const uini::NumKV& list) {
+  StoreNumbered(doc, list);
+  u::Check(doc.Write(), "cant write ini");
+}
+
+void StoreNumbered(uini::Ini& doc, const uini::NumKV& list) {
   uini::Section& section = doc.Section(host::kUserAssocSection);
   section.Clear();
   std::int64_t i = 0;
@@ -54,7 +64,6 @@ void WriteNumberedIni(uini::Ini& doc, const uini::NumKV& list) {
       section.SetKey("Filter" + std::to_string(i) + subKey, value);
     }
   }
-  u::Check(doc.Write(), "cant write ini");
 }
 
 }  // namespace vxutils

@@ -19,4 +19,9 @@ std::tuple<uini::Ini, uini::NumKV, u::Error> ReadNumberedIni(const std::string& 
 // written; a failed write ends the process with "cant write ini".
 void WriteNumberedIni(uini::Ini& doc, const uini::NumKV& list);
 
+// The entries of a section; keys without a digit or with a number too large are skipped.
+uini::NumKV ParseNumbered(const uini::Section& section);
+// Puts the renumbered entries into the document's "Associations" section.
+void StoreNumbered(uini::Ini& doc, const uini::NumKV& list);
+
 }  // namespace vxutils

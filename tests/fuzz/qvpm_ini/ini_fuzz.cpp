@@ -1,0 +1,133 @@
+// The INI document in both modes, its map form, the plug-in lists, the numbered
+// association section and bar files. The first byte chooses the mode and the
+// part; the rest is the file. Checks: nothing crashes or hangs, the written form
+// reads back to itself, and the map form equals the document's.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "qvpm/pkgman/vx_bar.h"
+#include "qvpm/uini/enumerated.h"
+#include "qvpm/uini/plugins.h"
+#include "qvpm/vxutils/numini.h"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) {
+    std::abort();
+  }
+}
+
+std::string written(const uini::Ini& doc, bool& refused) {
+  uini::StringSink sink;
+  refused = static_cast<bool>(doc.writeIntoStream(sink));
+  return sink.text();
+}
+
+// A nameless section without keys is not written; reading back lacks it.
+uini::SKV withoutEmptyNameless(uini::SKV skv) {
+  const auto nameless = skv.find("");
+  if (nameless != skv.end() && nameless->second.empty()) {
+    skv.erase(nameless);
+  }
+  return skv;
+}
+
+void checkRoundTrip(const uini::Ini& doc) {
+  bool refused = false;
+  const std::string first = written(doc, refused);
+  if (refused || doc.incomplete) {
+    return;
+  }
+  std::string malformed;
+  const uini::Ini again = uini::LoadFromBytes("again", first, false, &malformed);
+  require(malformed.empty() && !again.incomplete);
+  require(written(again, refused) == first);
+  require(withoutEmptyNameless(again.GetSKV()) == withoutEmptyNameless(doc.GetSKV()));
+}
+
+bool enumerable(const uini::Ini& doc) {
+  for (const auto& section : doc.Sections) {
+    uini::EnumList list;
+    std::string bad;
+    if ((section->Name == "ContentPlugins" || section->Name == "ListerPlugins") &&
+        !uini::TryLoadEnumList(*section, list, bad)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void pluginLists(uini::Ini& doc) {
+  if (!enumerable(doc)) {
+    return;
+  }
+  uini::AppendContentPlugin(doc, "C:\\p\\c.wdx64", "EXT=\"TXT\"");
+  uini::RemoveContentPlugin(doc, "c");
+  uini::appendEnumPlugin(doc, "ListerPlugins", {"L", "", "3", true});
+  uini::RemoveListerPlugin(doc, "L");
+  uini::AppendPackerPlugin(doc, "P", "zip,255 7z  rar");
+  uini::RemovePackerPlugin(doc, "P");
+  uini::AppendFSPlugin(doc, "Net", "N");
+  uini::RemoveFSPlugin(doc, "x");
+  checkRoundTrip(doc);
+}
+
+void associations(uini::Ini& doc) {
+  uini::NumKV list = vxutils::ParseNumbered(doc.Section("Associations"));
+  list.Append({{"", "*.txt"}, {"_open", "x"}});
+  std::erase_if(list, [](const auto& entry) { return entry.first % 3 == 0; });
+  vxutils::StoreNumbered(doc, list);
+  checkRoundTrip(doc);
+}
+
+void bar(uini::Ini doc) {
+  pkgman::Bar b = pkgman::BarFromDocument(std::move(doc));
+  const auto p = pkgman::NewPackage("p", {{"param", "-x"}}, nullptr);
+  b.AddPkg(*p).AddCat({"c", "C", "i"}).RemovePkg(*p);
+  b.Store();
+  bool refused = false;
+  const std::string first = written(b.doc, refused);
+  if (refused || b.doc.incomplete) {
+    return;
+  }
+  pkgman::Bar again = pkgman::BarFromDocument(uini::LoadFromBytes("again", first, false));
+  again.Store();
+  require(written(again.doc, refused) == first);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+  if (size == 0) {
+    return 0;
+  }
+  const bool utf16 = data[0] & 1;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string malformed;
+  uini::Ini doc = uini::LoadFromBytes("f.ini", bytes, utf16, &malformed);
+  checkRoundTrip(doc);
+  if (!utf16) {
+    bool complete = false;
+    std::string malformedToo;
+    const uini::SKV skv = uini::SKVFromBytes(bytes, complete, &malformedToo);
+    require(malformedToo == malformed && complete == !doc.incomplete);
+    require(!complete || skv == doc.GetSKV());
+  }
+  if (doc.incomplete) {
+    return 0;
+  }
+  switch ((data[0] >> 1) % 3) {
+    case 0:
+      pluginLists(doc);
+      break;
+    case 1:
+      associations(doc);
+      break;
+    default:
+      bar(std::move(doc));
+      break;
+  }
+  return 0;
+}

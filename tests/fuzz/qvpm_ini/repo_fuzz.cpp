@@ -1,0 +1,72 @@
+// The repository loader: any file loads, writes, dumps and reloads to the same
+// written form without crashing.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "qvpm/pkgman/repo.h"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) {
+    std::abort();
+  }
+}
+
+// Loading ends the process for a nameless section or a malformed file; the
+// fuzzer looks at the rest.
+bool loadable(const uini::SKV& skv, bool complete) { return complete && !skv.contains(""); }
+
+void touchPaths(const pkgman::Package& p) {
+  const auto exe = p.extra.find("exe");
+  p.GetSize();
+  p.GetTooltip();
+  p.GetBar();
+  p.GetRelPath();
+  p.GetAbsPath("C:\\Varnix\\");
+  p.GetInt("force_update_version");
+  if (exe == p.extra.end() || !exe->second.empty()) {
+    p.GetVXPathExe();
+    p.GetVXPath();
+    p.GetIconVXPath();
+    p.PrintLong();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  bool complete = false;
+  std::string malformed;
+  const uini::SKV skv = uini::SKVFromBytes(bytes, complete, &malformed);
+  if (!loadable(skv, complete)) {
+    return 0;
+  }
+  pkgman::Repository repo = pkgman::RepoFromSKV(skv, "r");
+  for (const auto& [id, package] : repo.packages) {
+    for (const auto& part : package->subs) {
+      touchPaths(*part);
+    }
+  }
+  uini::StringSink dump;
+  repo.Dump(dump);
+  repo.GeFUVersion();
+  repo.AddNewSources(repo.GetSources(), true);
+  uini::StringSink first;
+  if (repo.WriteStream(first)) {
+    return 0;  // a value that would not read back is refused, never written
+  }
+  bool againComplete = false;
+  const uini::SKV again = uini::SKVFromBytes(first.text(), againComplete, &malformed);
+  require(loadable(again, againComplete) || repo.packages.empty());
+  if (repo.packages.empty() && repo.categories.empty()) {
+    require(first.text().empty());
+    return 0;
+  }
+  uini::StringSink second;
+  require(!pkgman::RepoFromSKV(again, "r").WriteStream(second));
+  require(second.text() == first.text());
+  return 0;
+}
