@@ -110,3 +110,13 @@ def test_second_instance_refuses(qvpm):
                         hold=lambda: seen.update(result=second_instance(qvpm)))
         code, out, err = seen["result"]
     assert (code, out) == (1, refusal)
+
+
+@windows_only
+def test_russian_text_reads_correctly_on_a_windows_console(qvpm):
+    code, screen, err = qvtest.run("console_reader", [qvtest.winpath(qvpm)])
+    lines = screen.decode("utf-8").splitlines()
+    assert code == 1
+    assert lines[1].startswith("qvpm - менеджер пакетов для Varnix - Quenvale")
+    assert lines[1].endswith("[ 24.2.1 ]")
+    assert "qvpm -lis [filter] - краткий список установленных пакетов" in lines
