@@ -51,7 +51,7 @@ def test_command_519_opens_the_colour_dialog_which_records_keys_and_closes_on_en
         assert opened["ok"]
         box = boxwatch(host.pid, cls="TDlgCustomColors", timeout=20)
         assert box["found"] and box["hwnd"] == opened["hwnd"] and box["caption"] == "Custom colors"
-        code, answer = client(host, "keys", "TDlgCustomColors", "ab", "enter")
+        code, answer = client(host, "keys", str(opened["hwnd"]), "ab", "enter")
         assert code == 0 and answer["sent"]
         closed = host.wait_for(lambda r: r["event"] == "dialog_close")
         assert closed["reason"] == "enter"

@@ -7,8 +7,9 @@
 //                                               HEX the bytes: {"result"}
 //   hostclient [--hwnd N] version               product version of the window's program:
 //                                               {"exe","version","packed"}
-//   hostclient keys CLASS TEXT [enter]          brings the first window of CLASS to the
-//                                               front and types TEXT (then Enter): {"sent"}
+//   hostclient keys CLASS|HWND TEXT [enter]     brings the window (the first of CLASS, or
+//                                               the handle) to the front and types TEXT
+//                                               (then Enter): {"sent"}
 //   hostclient env [CODE]                       {"VARNIX_PATH","VARNIX_INI"} (null when
 //                                               unset); exits with CODE
 //   hostclient msgbox CAPTION TEXT [STYLE]      MessageBoxW; prints {"answer"}, exits with it
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -117,7 +119,9 @@ void PressKey(WORD vk, WCHAR unicode) {
 }
 
 int Keys(const Args& args) {
-  const HWND target = FindWindowW(args[1].c_str(), nullptr);
+  const bool byHandle = !args[1].empty() && iswdigit(args[1][0]);
+  const HWND target = byHandle ? reinterpret_cast<HWND>(static_cast<UINT_PTR>(Number(args[1])))
+                               : FindWindowW(args[1].c_str(), nullptr);
   if (target == nullptr) {
     return Print(tooljson::Object().boolean("sent", false).text("error", "no window"), 1);
   }
