@@ -35,6 +35,10 @@ class Chooser:
     def start(self, *args):
         return qvtest.start(self.program(), args, env=self.env)
 
+    def stop(self, proc):
+        """Waits for a started chooser; its exit code."""
+        return qvtest.stop(proc)[0]
+
     def box(self, **options):
         return qvtest.boxwatch("pickora.exe", **options)
 

@@ -1,0 +1,52 @@
+"""The Configuration and Add Item dialogs: their buttons change the configuration,
+OK saves it, Cancel leaves the file as it was."""
+REC = "..\\tools\\rec.exe"
+SHOW = "..\\tools\\show.exe"
+THIRD = "..\\tools\\third.exe"
+
+
+def control(box, control_id):
+    return next(c for c in box["controls"] if c["id"] == control_id)
+
+
+def test_buttons_change_the_configuration_and_ok_saves(chooser, keyboard):
+    chooser.write([("Rec", REC), ("Show", SHOW)], [("txt", 0, [0, 1])])
+    proc = chooser.start()
+    dialog = chooser.box(title="Configuration")
+    assert [control(dialog, i)["text"] for i in (1, 2, 1013)] == ["ОК", "Cancel", "↑ Link"]
+    keyboard.keys("Tab", "Tab", "Down")         # File types: txt
+    keyboard.keys("Tab", "Tab", "Tab", "Down")  # Associated programs: Rec (the default)
+    chooser.box(title="Configuration", press_id=1010)  # down: Show, Rec
+    chooser.box(title="Configuration", press_id=1008)  # unlink Rec; it stays the default
+
+    chooser.box(title="Configuration", press_id=1005)  # new type
+    add = chooser.box(title="Add Item", set_texts={1016: "MD"}, press_id=1)
+    assert not control(add, 1017)["visible"] and not control(add, 1018)["visible"]
+    chooser.box(title="Configuration", press_id=1007)  # new program
+    chooser.box(title="Add Item", set_texts={1016: "Third", 1017: THIRD}, press_id=1)
+
+    keyboard.keys(*["Tab"] * 6, "Down")  # All programs: the row after Rec, Show
+    chooser.box(title="Configuration", press_id=1014)  # edit it
+    edit = chooser.box(title="Add Item", set_texts={1016: "Viewer"}, press_id=1)
+    assert [control(edit, i)["text"] for i in (1016, 1017)] == ["Show", SHOW]
+
+    chooser.box(title="Configuration", press_id=1)
+    assert chooser.stop(proc) == 0
+    assert chooser.read() == {"programs": [("Rec", REC), ("Viewer", SHOW), ("Third", THIRD)],
+                              "types": {"md": (-1, []), "txt": (0, [1])}}
+
+
+def test_cancel_and_close_box_leave_the_file_alone(chooser, keyboard):
+    chooser.write([("Rec", REC)], [("txt", 0, [0]), ("log", -1, [])])
+    saved = chooser.config.read_bytes()
+    for end in ("Cancel", "close box"):
+        proc = chooser.start()
+        chooser.box(title="Configuration")
+        keyboard.keys("Tab", "Tab", "Down")  # File types: log (sorted first)
+        chooser.box(title="Configuration", press_id=1006)  # remove it
+        if end == "Cancel":
+            chooser.box(title="Configuration", press_id=2)
+        else:
+            keyboard.keys("alt+F4")
+        assert chooser.stop(proc) == 0
+        assert chooser.config.read_bytes() == saved
