@@ -1,0 +1,182 @@
+"""Oncue.dll loaded by the stand-in host: start-up and finalisation sections,
+host messages, environment, INI files, registry views, programs ended at unload,
+error boxes and the extension library."""
+import subprocess
+import time
+
+import pytest
+
+import qvtest
+from oncue_env import PluginDir
+
+pytestmark = qvtest.windows_only
+
+
+def wait_key(plugin, key, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        results = plugin.results()
+        if key in results:
+            return results
+        time.sleep(0.1)
+    pytest.fail(f"the script did not write {key}: {plugin.results()}")
+
+
+MAIN_SCRIPT = r"""
+#{ a block comment
+IniWrite {OUT} R HIDDEN yes
+#}
+SetEnv ONCUE_E2E start
+SetEnv /A ONCUE_E2E -more
+SetEnv /A ONCUE_E2E -more
+Set /C SUM "2+3*4"
+StrPart PART "a,b,c" , 2
+If %SUM% = 14 Then
+  Set BRANCH if
+Else
+  Set BRANCH else
+EndIf
+SendCommand cm_Foo 5
+SendCommand 519
+CommandExec cm_UnloadPlugins
+CommandExec /CD:ST "C:\left dir" C:\right
+RegWrite HKLM64\SOFTWARE\OncueE2E View REG_SZ wide
+RegWrite HKLM\SOFTWARE\OncueE2E View REG_SZ narrow
+RegRead WIDE HKLM64\SOFTWARE\OncueE2E View
+RegRead NARROW HKLM\SOFTWARE\OncueE2E View
+RegWrite HKCU\Software\OncueE2E Num REG_DWORD 255
+RegRead /HEX NUM HKCU\Software\OncueE2E Num
+IniWrite {OUT} R ENV %ONCUE_E2E%
+IniWrite {OUT} R SUM %SUM%
+IniWrite {OUT} R PART %PART%
+IniWrite {OUT} R BRANCH %BRANCH%
+IniWrite {OUT} R WIDE %WIDE%
+IniWrite {OUT} R NARROW %NARROW%
+IniWrite {OUT} R NUM %NUM%
+IniWrite {OUT} R PID %ONCUE_VXPID%
+IniWrite {OUT} R HWND %ONCUE_VXHANDLE%
+IniWrite {OUT} R ARCH %ONCUE_OSARCH%/%ONCUE_VXARCH%
+IniWrite {OUT} R LANG %ONCUE_VXLANG%
+IniWrite {OUT} R ERR %ERROR%
+IniWrite {OUT} R STARTED yes
+Pragma OncueFinalizeSection
+RegDelete /K HKLM64\SOFTWARE\OncueE2E
+RegDelete /K HKLM\SOFTWARE\OncueE2E
+RegDelete HKCU\Software\OncueE2E Num
+RegDelete /K HKCU\Software\OncueE2E
+IniWrite {OUT} R FINAL %BRANCH%
+"""
+
+
+def test_start_up_section_messages_and_finalisation(tmp_path):
+    plugin = PluginDir(tmp_path, MAIN_SCRIPT)
+    with plugin.host() as host:
+        results = wait_key(plugin, "STARTED")
+        assert "FINAL" not in results
+        commands = [(m["wparam"], m["lparam"]) for m in host.messages("command")]
+        copies = [(m["tag_text"], m["hex"]) for m in host.messages("copydata")]
+        hwnd, pid = host.hwnd, host.pid
+    results = plugin.results()
+    assert "HIDDEN" not in results
+    assert results["ENV"] == "start-more"
+    assert (results["SUM"], results["PART"], results["BRANCH"]) == ("14", "b", "if")
+    assert (results["WIDE"], results["NARROW"], results["NUM"]) == ("wide", "narrow", "FF")
+    assert results["PID"] == str(pid)
+    assert int(results["HWND"]) & 0xFFFFFFFF == int(hwnd) & 0xFFFFFFFF
+    assert results["ARCH"] == "64/64"
+    assert results["LANG"] == "ENG"
+    assert results["ERR"] == "0"
+    assert results["FINAL"] == "if"  # the finalisation section ran at unload
+    assert commands == [(4711, 5), (519, 0)]
+    assert copies == [("EM", b"cm_UnloadPlugins\0".hex()),
+                      ("CD", b"C:\\left dir\rC:\\right\0ST\0\0".hex())]
+
+
+def test_error_box_is_numbered_and_the_script_goes_on(tmp_path):
+    plugin = PluginDir(tmp_path, "NoSuchCommand a b\nIniWrite {OUT} R AFTER yes\n")
+    with plugin.host() as host:
+        box = qvtest.boxwatch(host.pid, press="OK", timeout=30)
+        results = wait_key(plugin, "AFTER")
+    assert box["found"] and box["pressed"]
+    assert box["caption"] == "Oncue plugin error"
+    assert "Error in command at line [1]:" in box["text"]
+    assert "Unknown command: NoSuchCommand" in box["text"]
+    assert results["AFTER"] == "yes"
+
+
+@pytest.mark.parametrize("pragma, runs", [("", False), ("Pragma OncueLoadInSubprocess", True)])
+def test_subprocess_host_runs_the_script_only_with_the_pragma(tmp_path, pragma, runs):
+    plugin = PluginDir(tmp_path, pragma + "\nIniWrite {OUT} R RAN yes\n")
+    with plugin.host(args=["/S=1"]) as host:
+        host.wait_for(lambda r: r["event"] == "plugin_load")
+        if runs:
+            wait_key(plugin, "RAN")
+        else:
+            time.sleep(2)
+    assert ("RAN" in plugin.results()) == runs
+
+
+def test_programs_started_with_t_end_at_unload(tmp_path):
+    marker = f"OncueE2E{time.time_ns()}"
+    boxwatch = qvtest.winpath(qvtest.exe("boxwatch.exe"))
+    plugin = PluginDir(tmp_path, (
+        f'ShellExec /T "{boxwatch}" "--exe none.exe --timeout 300000 --title {marker}a"\n'
+        f'ShellExec /WAIT:100 "{boxwatch}" "--exe none.exe --timeout 300000 --title {marker}b"\n'
+        "IniWrite {OUT} R STARTED yes\n"))
+
+    def running(suffix):
+        listing = subprocess.run(["ps", "-eo", "args"], capture_output=True, text=True).stdout
+        return marker + suffix in listing
+
+    with plugin.host():
+        wait_key(plugin, "STARTED")
+        assert running("a") and running("b")
+    deadline = time.monotonic() + 20
+    while running("a") and time.monotonic() < deadline:
+        time.sleep(0.2)
+    assert not running("a")  # ended at unload
+    assert running("b")      # waited for, not registered
+    subprocess.run(["pkill", "-f", marker + "b"])
+
+
+EXTENSION_SCRIPT = r"""
+LoadLibrary ext.dll
+ExtUpper UP hello world
+ExtStatus
+IniWrite {OUT} R STATUS %ERROR%
+LoadLibrary ext.dll Probe
+IniWrite {OUT} R UP %UP%
+IniWrite {OUT} R CONST %EXT_CONST%
+IniWrite {OUT} R MACRO %EXT_MACRO%
+IniWrite {OUT} R HOSTWND %EXT_HOSTWND%
+IniWrite {OUT} R VXHANDLE %ONCUE_VXHANDLE%
+IniWrite {OUT} R ARG "%P_ARG%"
+IniWrite {OUT} R GET %P_GET%
+IniWrite {OUT} R EXPAND %P_EXPAND%
+IniWrite {OUT} R RUN %P_RUN%
+IniWrite {OUT} R NUMBER %P_NUMBER%
+Set /C EXPR "ExtUpper('x')"
+IniWrite {OUT} R EXPR "%EXPR%"
+LoadLibrary ext.dll Report
+IniWrite {OUT} R INITS %EXT_INITS%
+IniWrite {OUT} R DONE yes
+"""
+
+
+def test_extension_library_requests_and_record_calls(tmp_path):
+    plugin = PluginDir(tmp_path, EXTENSION_SCRIPT, with_extension=True)
+    with plugin.host() as host:
+        box = qvtest.boxwatch(host.pid, press="OK", timeout=30)
+        results = wait_key(plugin, "DONE")
+    assert "Unknown command: FromExtension" in box["text"]
+    assert results["STATUS"] == "5"
+    assert results["UP"] == "HELLO WORLD"
+    assert (results["CONST"], results["MACRO"]) == ("konst", "from-macro")
+    assert results["HOSTWND"] == results["VXHANDLE"]
+    assert results["ARG"] == '/S|"a b" c|switch'
+    assert results["GET"] == "konst|ok"
+    assert results["EXPAND"] == "[konst]"
+    assert results["RUN"] == "MIXED"
+    assert results["NUMBER"] == "4711"
+    assert results["EXPR"].strip() == '"X"'  # the quoted parameter, upper-cased
+    assert results["INITS"] == "3"  # once per LoadLibrary
