@@ -1,26 +1,18 @@
 """Keyloom as a user runs it: printed lines and exit codes."""
-import os
-import shlex
 import shutil
-import subprocess
 from pathlib import Path
 
 import pytest
+import qvtest
 
-BIN = Path(os.environ["QV_BIN_DIR"]) / "Keyloom.exe"
-FIXTURE = Path(os.environ["QV_SOURCE_DIR"]) / "tests/fixtures/keyloom/sample.ini"
+FIXTURE = Path(qvtest.SOURCE_DIR) / "tests/fixtures/keyloom/sample.ini"
 NOT_FOUND = "The data requested was not found."
 MORE_DATA = "More data is available than the memory buffer had allocated."
 
 
-def windows_path(path):
-    return "Z:" + str(path).replace("/", "\\")
-
-
 def keyloom(*args, cwd):
-    command = shlex.split(os.environ.get("QV_WINE", "")) + [str(BIN), *args]
-    done = subprocess.run(command, cwd=cwd, capture_output=True, timeout=120)
-    return done.returncode, done.stdout.decode("latin-1").replace("\r\n", "\n").split("\n")[:-1]
+    code, out, _ = qvtest.run("Keyloom", args, cwd=cwd)
+    return code, out.decode("latin-1").replace("\r\n", "\n").split("\n")[:-1]
 
 
 @pytest.fixture
@@ -52,7 +44,7 @@ def test_queries(folder, args, code, lines):
 
 @pytest.mark.parametrize("name,code", [("missing.ini", 2), ("sub", 2), ("nofolder\\x.ini", 3)])
 def test_file_not_found_prints_full_path(folder, name, code):
-    assert keyloom("/f:" + name, cwd=folder) == (code, ["File Not Found: " + windows_path(folder) + "\\" + name])
+    assert keyloom("/f:" + name, cwd=folder) == (code, ["File Not Found: " + qvtest.winpath(folder) + "\\" + name])
 
 
 def expected_usage(program):
@@ -92,7 +84,7 @@ def test_diagnostics_switch_is_case_sensitive_prefix(folder):
     assert code == 0
     assert lines[0] == "sizeof(FileName): [261]"
     assert lines[1].startswith("GetFullPathName: [")
-    assert lines[3] == "FileName: [" + windows_path(folder) + "\\sample.ini]"
+    assert lines[3] == "FileName: [" + qvtest.winpath(folder) + "\\sample.ini]"
     assert lines[4] == "GetPrivateProfileString: [4]"
     assert lines[6:] == ["sizeof(KeyData): [65536]", "BufferSize: [65536]", "Blue"]
 
