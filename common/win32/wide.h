@@ -13,6 +13,9 @@ std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
 
 // wchar_t and char16_t are both UTF-16 units on Windows; these change only the pointer type.
+// The pointer is only as long-lived as the argument; literals such as
+// host::kMainWindowClass take the pointer overload and never make a temporary.
+inline const wchar_t* AsWide(const char16_t* s) { return reinterpret_cast<const wchar_t*>(s); }
 inline const wchar_t* AsWide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 inline std::u16string AsU16(std::wstring_view s) { return {reinterpret_cast<const char16_t*>(s.data()), s.size()}; }
 
