@@ -73,6 +73,7 @@ def test_start_up_section_messages_and_finalisation(tmp_path):
     with plugin.host() as host:
         results = wait_key(plugin, "STARTED")
         assert "FINAL" not in results
+        load = host.wait_for(lambda r: r["event"] == "plugin_load")
         commands = [(m["wparam"], m["lparam"]) for m in host.messages("command")]
         copies = [(m["tag_text"], m["hex"]) for m in host.messages("copydata")]
         hwnd, pid = host.hwnd, host.pid
@@ -88,6 +89,8 @@ def test_start_up_section_messages_and_finalisation(tmp_path):
     assert results["ERR"] == "0"
     assert results["FINAL"] == "if"  # the finalisation section ran at unload
     assert commands == [(4711, 5), (519, 0)]
+    assert [(f["index"], f["type"], f["name"], f["units"]) for f in load["fields"]] == [(0, 1, "Oncue", "")]
+    assert load["value_result"] == -1
     assert copies == [("EM", b"cm_UnloadPlugins\0".hex()),
                       ("CD", b"C:\\left dir\rC:\\right\0ST\0\0".hex())]
 
@@ -180,3 +183,43 @@ def test_extension_library_requests_and_record_calls(tmp_path):
     assert results["NUMBER"] == "4711"
     assert results["EXPR"].strip() == '"X"'  # the quoted parameter, upper-cased
     assert results["INITS"] == "3"  # once per LoadLibrary
+
+
+def test_unload_during_the_start_up_section_waits_for_its_end(tmp_path):
+    # The host frees the plug-in while the start-up section still sleeps: the unload
+    # returns at once and the finalisation section follows the last start-up line.
+    plugin = PluginDir(tmp_path, "Sleep 3000\nIniWrite {OUT} R INIT yes\n"
+                                 "Pragma OncueFinalizeSection\nIniWrite {OUT} R FIN %ONCUE_OSARCH%\n")
+    with plugin.host() as host:
+        host.wait_for(lambda r: r["event"] == "plugin_load")
+        host.unload()
+        unload = host.wait_for(lambda r: r["event"] == "plugin_unload")
+        assert unload["ok"]
+        assert "INIT" not in plugin.results()
+        results = wait_key(plugin, "FIN")
+    assert results["INIT"] == "yes"
+    assert results["FIN"] == "64"
+
+
+def test_block_unload_pragma_defers_finalisation_to_process_end(tmp_path):
+    plugin = PluginDir(tmp_path, "Pragma OncueBlockUnload\nIniWrite {OUT} R INIT yes\n"
+                                 "Pragma OncueFinalizeSection\nIniWrite {OUT} R FIN yes\n")
+    with plugin.host() as host:
+        wait_key(plugin, "INIT")
+        host.unload()
+        host.wait_for(lambda r: r["event"] == "plugin_unload")
+        time.sleep(1.5)
+        assert "FIN" not in plugin.results()  # still loaded: pinned by the pragma
+    assert plugin.results().get("FIN") == "yes"  # ran when the host process ended
+
+
+def test_language_section_translates_the_boxes(tmp_path):
+    plugin = PluginDir(tmp_path, "Language DEU\nNoSuchCommand\nIniWrite {OUT} R AFTER yes\n")
+    with open(tmp_path / "Oncue.lng", "w", encoding="utf-8-sig", newline="\r\n") as handle:
+        handle.write("[DEU]\n1=Oncue-Fehler\n21=Unbekannter Befehl: %s\n")
+    with plugin.host() as host:
+        box = qvtest.boxwatch(host.pid, press="OK", timeout=30)
+        wait_key(plugin, "AFTER")
+    assert box["caption"] == "Oncue-Fehler"
+    assert "Error in command at line [2]:" in box["text"]
+    assert "Unbekannter Befehl: NoSuchCommand" in box["text"]
