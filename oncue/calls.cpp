@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "oncue/args.h"
+#include "oncue/depth_guard.h"
 #include "oncue/engine.h"
 
 namespace oncue {
@@ -24,18 +25,6 @@ int MessageOf(TParserEMessage code) {
     default: return 0;
   }
 }
-
-// Counts nested evaluations for the time of one call.
-class DepthGuard {
- public:
-  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
-  ~DepthGuard() { --depth_; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-
- private:
-  int& depth_;
-};
 
 std::u16string QuotedParams(const std::vector<TPRes>& params, size_t first) {
   std::u16string out;

@@ -1,6 +1,7 @@
 #include "oncue/eparser.h"
 
 #include "common/text/case.h"
+#include "oncue/depth_guard.h"
 #include "oncue/number_text.h"
 
 namespace oncue {
@@ -30,18 +31,6 @@ bool AsciiEqualNoCase(const std::u16string& a, const char16_t* b) {
   }
   return i == a.size() && b[i] == 0;
 }
-
-// Counts the depth of brackets and nested calls for the time of one level.
-class NestingGuard {
- public:
-  explicit NestingGuard(int& depth) : depth_(depth) { ++depth_; }
-  ~NestingGuard() { --depth_; }
-  NestingGuard(const NestingGuard&) = delete;
-  NestingGuard& operator=(const NestingGuard&) = delete;
-
- private:
-  int& depth_;
-};
 
 }  // namespace
 
@@ -181,24 +170,18 @@ void TFEParser::Concatenation(TPRes& r) {
   }
 }
 
-void TFEParser::Additive(TPRes& r) {
-  Multiplicative(r);
-  while (FTokenType == TTokenType::ttDelimiter && (FToken == u"+" || FToken == u"-")) {
-    std::u16string op = FToken;
-    NextToken();
-    TPRes right;
-    Multiplicative(right);
-    Arith(op, r, right);
-  }
-}
+void TFEParser::Additive(TPRes& r) { ArithLevel(r, u"+", u"-", &TFEParser::Multiplicative); }
 
-void TFEParser::Multiplicative(TPRes& r) {
-  Unary(r);
-  while (FTokenType == TTokenType::ttDelimiter && (FToken == u"*" || FToken == u"/")) {
+void TFEParser::Multiplicative(TPRes& r) { ArithLevel(r, u"*", u"/", &TFEParser::Unary); }
+
+// One left-associative arithmetic level: operand (op operand)*.
+void TFEParser::ArithLevel(TPRes& r, const char16_t* opA, const char16_t* opB, void (TFEParser::*next)(TPRes&)) {
+  (this->*next)(r);
+  while (FTokenType == TTokenType::ttDelimiter && (FToken == opA || FToken == opB)) {
     std::u16string op = FToken;
     NextToken();
     TPRes right;
-    Unary(right);
+    (this->*next)(right);
     Arith(op, r, right);
   }
 }
@@ -232,7 +215,7 @@ void TFEParser::Primary(TPRes& r) {
 }
 
 void TFEParser::Brackets(TPRes& r) {
-  NestingGuard guard(nesting_);
+  DepthGuard guard(nesting_);
   EnterNesting();
   NextToken();
   if (FTokenType == TTokenType::ttDelimiter && FToken == u")") return;  // "()" leaves the ")"
@@ -287,7 +270,7 @@ void TFEParser::Atom(TPRes& r) {
 }
 
 void TFEParser::CallFunction(const std::u16string& name, TPRes& r) {
-  NestingGuard guard(nesting_);
+  DepthGuard guard(nesting_);
   EnterNesting();
   std::vector<TPRes> params;
   NextToken();

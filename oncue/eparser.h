@@ -71,6 +71,7 @@ class TFEParser {
   void Concatenation(TPRes& r);
   void Additive(TPRes& r);
   void Multiplicative(TPRes& r);
+  void ArithLevel(TPRes& r, const char16_t* opA, const char16_t* opB, void (TFEParser::*next)(TPRes&));
   void Unary(TPRes& r);
   void Primary(TPRes& r);
   void Brackets(TPRes& r);

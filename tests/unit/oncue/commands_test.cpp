@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fake_system.h"
+#include "runner.h"
 #include "oncue/commands.h"
 #include "oncue/engine.h"
 #include "test_text.h"
@@ -11,16 +11,7 @@ using testing::FakeSystem;
 using testing::N;
 using testing::U;
 
-struct Runner {
-  FakeSystem sys;
-  TEngine e{sys};
-  Runner() {
-    RegisterBuiltins(e);
-    e.info.VXWnd = 0x1234;
-  }
-  void Run(const std::string& line) { e.ExecuteLine(U(line)); }
-  std::string Var(const char* name) { return N(e.GetVar(U(name))); }
-};
+using testing::Runner;
 
 TEST(StringCommands, Table) {
   struct Row {

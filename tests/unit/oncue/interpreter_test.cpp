@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fake_system.h"
+#include "runner.h"
 #include "oncue/commands.h"
 #include "oncue/engine.h"
 #include "test_text.h"
@@ -11,17 +11,7 @@ using testing::FakeSystem;
 using testing::N;
 using testing::U;
 
-// An engine with the built-in commands and a script run as its start-up section.
-struct Runner {
-  FakeSystem sys;
-  TEngine e{sys};
-  Runner() { RegisterBuiltins(e); }
-  void Run(const std::string& script) {
-    e.LoadScriptText(U(script));
-    e.RunLines(e.script.onInit);
-  }
-  std::string Var(const char* name) { return N(e.GetVar(U(name))); }
-};
+using testing::Runner;
 
 TEST(Script, NumberingCommentsAndPragmas) {
   FakeSystem sys;
@@ -72,7 +62,7 @@ TEST(Conditionals, Table) {
   };
   for (const Row& row : rows) {
     Runner r;
-    r.Run(row.script);
+    r.RunScript(row.script);
     EXPECT_EQ(r.Var("OUT"), row.expectedOut) << row.script;
     EXPECT_EQ(static_cast<int>(r.sys.boxes.size()), row.boxes) << row.script;
   }
@@ -82,7 +72,7 @@ TEST(Conditionals, FunctionFormWithFileExist) {
   Runner r;
   r.sys.files[u"C:\\data\\a.txt"] = "x";
   r.sys.env[u"DIR"] = u"C:\\data";
-  r.Run("If FileExist %DIR%\\a.txt Then\nSet A found\nEndIf\n"
+  r.RunScript("If FileExist %DIR%\\a.txt Then\nSet A found\nEndIf\n"
         "If Not FileExist C:\\none Then\nSet B missing\nEndIf\n"
         "If FileExist(\"C:\\data\\a.txt\") = 1 Then\nSet C expr\nEndIf");
   EXPECT_EQ(r.Var("A"), "found");
@@ -103,7 +93,7 @@ TEST(Conditionals, StateCarriesIntoFinalisation) {
 TEST(Variables, EnvironmentHidesScriptVariables) {
   Runner r;
   r.sys.env[u"X"] = u"env";
-  r.Run("Set X 5\nSet Y %X%");
+  r.RunScript("Set X 5\nSet Y %X%");
   EXPECT_EQ(r.Var("Y"), "env");
   EXPECT_EQ(N(r.e.FindVariable(u"X")->VarValue), "5");
   EXPECT_EQ(N(r.sys.env[u"X"]), "env");
@@ -112,7 +102,7 @@ TEST(Variables, EnvironmentHidesScriptVariables) {
 TEST(Variables, AllowWriteEnvSendsWritesToTheEnvironment) {
   Runner r;
   r.sys.env[u"X"] = u"env";
-  r.Run("Pragma OncueAllowWriteEnv\nSet X 5");
+  r.RunScript("Pragma OncueAllowWriteEnv\nSet X 5");
   EXPECT_EQ(N(r.sys.env[u"X"]), "5");
   EXPECT_EQ(r.e.FindVariable(u"X"), nullptr);
 }
@@ -120,7 +110,7 @@ TEST(Variables, AllowWriteEnvSendsWritesToTheEnvironment) {
 TEST(Variables, ConstantsAndMacros) {
   Runner r;
   r.e.SetVar(u"K", u"1", TVarType::vtConstant);
-  r.Run("Set K 2");
+  r.RunScript("Set K 2");
   EXPECT_EQ(r.Var("K"), "1");
   EXPECT_EQ(r.sys.LastMessage(), u"Can't redefine constant: K");
   r.e.DefineMacro(u"M", [](char16_t* b, std::int32_t, std::int32_t) {
@@ -145,7 +135,7 @@ TEST(Expand, Rows) {
 
 TEST(Expressions, CommandsCalledFromExpressions) {
   Runner r;
-  r.Run("Set /C A \"StrUpper('abc') & StrLen('four')\"\n"
+  r.RunScript("Set /C A \"StrUpper('abc') & StrLen('four')\"\n"
         "Set /C B \"StrPos('~/S', 'aXb', 'x')\"\n"
         "Set /C C \"1+\"\n"
         "Set E %\"1+2\"");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fake_system.h"
+#include "runner.h"
 #include "oncue/commands.h"
 #include "oncue/registry.h"
 #include "test_text.h"
@@ -11,16 +11,12 @@ using testing::FakeSystem;
 using testing::N;
 using testing::U;
 
-struct Runner {
-  FakeSystem sys;
-  TEngine e{sys};
-  Runner() { RegisterBuiltins(e); }
-  void Run(const std::string& line) { e.ExecuteLine(U(line)); }
-  std::string Var(const char* name) { return N(e.GetVar(U(name))); }
-  void Put(TRegRoot root, bool wide, const char16_t* path, const char16_t* name, std::uint32_t type, std::string data) {
-    sys.reg[{root, wide, path, name}] = TRegValue{type, std::move(data)};
-  }
-};
+using testing::Runner;
+
+void Put(Runner& r, TRegRoot root, bool wide, const char16_t* path, const char16_t* name, std::uint32_t type,
+         std::string data) {
+  r.sys.reg[{root, wide, path, name}] = TRegValue{type, std::move(data)};
+}
 
 std::string Wide(const std::u16string& s) { return std::string(reinterpret_cast<const char*>(s.data()), s.size() * 2); }
 
@@ -39,13 +35,13 @@ TEST(Registry, ParseKeyRows) {
 TEST(Registry, ReadFormatsAndViews) {
   Runner r;
   const std::uint32_t ff = 255, all = 0xFFFFFFFF;
-  r.Put(TRegRoot::CurrentUser, false, u"Software\\X", u"D", kRegDword, std::string(reinterpret_cast<const char*>(&ff), 4));
-  r.Put(TRegRoot::CurrentUser, false, u"Software\\X", u"M", kRegDword, std::string(reinterpret_cast<const char*>(&all), 4));
-  r.Put(TRegRoot::CurrentUser, false, u"Software\\X", u"B", kRegBinary, "\x01\xAB");
-  r.Put(TRegRoot::CurrentUser, false, u"Software\\X", u"Multi", kRegMultiSz, Wide(std::u16string(u"a\0bc\0\0", 6)));
-  r.Put(TRegRoot::CurrentUser, false, u"Software\\X", u"Odd", 11, "");
-  r.Put(TRegRoot::LocalMachine, true, u"SOFTWARE\\X", u"Name", kRegSz, Wide(std::u16string(u"wide\0", 5)));
-  r.Put(TRegRoot::LocalMachine, false, u"SOFTWARE\\X", u"Name", kRegSz, Wide(std::u16string(u"narrow\0", 7)));
+  Put(r, TRegRoot::CurrentUser, false, u"Software\\X", u"D", kRegDword, std::string(reinterpret_cast<const char*>(&ff), 4));
+  Put(r, TRegRoot::CurrentUser, false, u"Software\\X", u"M", kRegDword, std::string(reinterpret_cast<const char*>(&all), 4));
+  Put(r, TRegRoot::CurrentUser, false, u"Software\\X", u"B", kRegBinary, "\x01\xAB");
+  Put(r, TRegRoot::CurrentUser, false, u"Software\\X", u"Multi", kRegMultiSz, Wide(std::u16string(u"a\0bc\0\0", 6)));
+  Put(r, TRegRoot::CurrentUser, false, u"Software\\X", u"Odd", 11, "");
+  Put(r, TRegRoot::LocalMachine, true, u"SOFTWARE\\X", u"Name", kRegSz, Wide(std::u16string(u"wide\0", 5)));
+  Put(r, TRegRoot::LocalMachine, false, u"SOFTWARE\\X", u"Name", kRegSz, Wide(std::u16string(u"narrow\0", 7)));
   const std::pair<const char*, const char*> rows[] = {
       {"RegRead v HKCU\\Software\\X D", "255"},         {"RegRead /HEX v HKCU\\Software\\X D", "FF"},
       {"RegRead v HKCU\\Software\\X M", "-1"},          {"RegRead v HKCU\\Software\\X B", "01AB"},
@@ -95,7 +91,7 @@ TEST(Registry, WriteTypesAndErrors) {
 
 TEST(Registry, DeleteValuesAndKeys) {
   Runner r;
-  r.Put(TRegRoot::CurrentUser, false, u"Software\\X", u"", kRegSz, Wide(u"d"));
+  Put(r, TRegRoot::CurrentUser, false, u"Software\\X", u"", kRegSz, Wide(u"d"));
   r.Run("RegDelete HKCU\\Software\\X");
   EXPECT_TRUE(r.sys.reg.empty());
   EXPECT_EQ(r.e.messages.LastStatus(), 0);
