@@ -1,0 +1,151 @@
+"""RAVLIN against the stand-in host: the package manager's function texts, window
+functions, INI functions, the log file, undo, error and usage boxes."""
+import configparser
+import re
+import shutil
+from pathlib import Path
+
+import pytest
+import qvtest
+
+pytestmark = qvtest.windows_only
+
+UNLOAD = "delay(100) vem(`cm_UnloadPlugins`) delay(250)"
+PLUGINS = "delay(100) vem(`cm_UnloadPlugins`) delay(250) vem(`cm_ConfigSaveSettings`) delay(250)"
+BARS = "delay(100) vem(`cm_ReloadBarIcons`) delay(250)"
+ASSOC = "vcm(519, 1) eval(send_wait(`{ENTER}`,findwnd(TDlgCustomColors)))"
+
+
+@pytest.fixture
+def ravlin(tmp_path):
+    """A private copy of RAVLIN.exe with its core settings, so each test has its own
+    RAVLIN.ini."""
+    folder = tmp_path / "ravlin"
+    folder.mkdir()
+    shutil.copy(qvtest.exe("RAVLIN"), folder / "RAVLIN.exe")
+    shutil.copy(Path(qvtest.exe("RAVLIN")).parent / "RAVLIN.Core.ini", folder / "RAVLIN.Core.ini")
+    return folder
+
+
+def env_for(tmp_path):
+    return {"VARNIX_INI": qvtest.winpath(tmp_path / "vxmain.ini")}
+
+
+def wine_log_files():
+    """RAVLIN.log in the temporary folder of the wine prefix (wine sets TEMP itself)."""
+    state = Path(qvtest.WINE[qvtest.WINE.index("--state") + 1])
+    return list((state / "prefix" / "drive_c" / "users").glob("*/AppData/Local/Temp/RAVLIN.log")) + \
+        list((state / "prefix" / "drive_c" / "users").glob("*/Temp/RAVLIN.log"))
+
+
+def run(folder, tmp_path, *args):
+    return qvtest.run(str(folder / "RAVLIN.exe"), args, env=env_for(tmp_path), timeout=180)[0]
+
+
+def own_settings(folder):
+    path = folder / "RAVLIN.ini"
+    parser = configparser.ConfigParser(interpolation=None, strict=False)
+    parser.optionxform = str
+    if path.exists():
+        parser.read_string(path.read_bytes().decode("utf-16") if path.read_bytes()[:2] == b"\xff\xfe"
+                           else path.read_text("latin-1"))
+    return parser
+
+
+def em_block(name, utf8):
+    data = (b"\xef\xbb\xbf" if utf8 else b"") + name.encode() + b"\0"
+    return data.ljust(len(name) + 5, b"\0")
+
+
+@pytest.mark.parametrize("version,utf8", [("8.5.2", True), ("8.0.0", False)])
+def test_package_manager_command_texts_arrive_as_copy_data(ravlin, tmp_path, version, utf8):
+    with qvtest.HostSim(version=version) as host:
+        assert run(ravlin, tmp_path, "/ef", UNLOAD, PLUGINS, BARS) == 0
+        copies = host.messages("copydata")
+    names = ["cm_UnloadPlugins", "cm_UnloadPlugins", "cm_ConfigSaveSettings", "cm_ReloadBarIcons"]
+    assert [(c["tag"], c["size"], bytes.fromhex(c["hex"])) for c in copies] == \
+        [(0x4D45, len(n) + 5, em_block(n, utf8)) for n in names]
+    assert all(c["sent"] for c in copies)
+    assert own_settings(ravlin)["Actions"]["Undo"] == ""
+
+
+def test_renew_assoclink_posts_519_and_send_wait_closes_the_dialog(ravlin, tmp_path):
+    with qvtest.HostSim() as host:
+        assert run(ravlin, tmp_path, "/ef", ASSOC) == 0
+        host.wait_for(lambda r: r["event"] == "dialog_close")
+        commands = host.messages("command")
+        closes = host.records("dialog_close")
+        keys = host.messages("keydown", window="dialog")
+    assert [(c["wparam"], c["lparam"], c["sent"]) for c in commands] == [(519, 0, False)]
+    assert [c["reason"] for c in closes] == ["enter"]
+    assert [k["vk"] for k in keys] == [13]
+
+
+def test_window_functions_change_the_real_window(ravlin, tmp_path):
+    result = tmp_path / "result.ini"
+    f = qvtest.winpath(result)
+    text = (f"move(10,20,300,200) set_style(#&~$C00000) redraw() "
+            f"set_ini(`{f}`,w,host,findwnd(TVARNIX)) set_ini(`{f}`,w,dialog,findwnd(TDlgCustomColors)) "
+            f"set_ini(`{f}`,w,caption,style(#&$C00000))")
+    with qvtest.HostSim() as host:
+        assert run(ravlin, tmp_path, "/ef", text) == 0
+        moves = [m for m in host.messages("windowposchanged", window="main")]
+        styles = host.messages("stylechanged", window="main")
+        hwnd = host.hwnd
+    assert any((m["x"], m["y"], m["cx"], m["cy"]) == (10, 20, 300, 200) for m in moves)
+    assert any(s["which"] == "style" and s["new"] & 0xC00000 == 0 and s["old"] & 0xC00000 for s in styles)
+    values = result.read_text("latin-1")
+    assert f"host={hwnd}" in values
+    assert "dialog=0" in values and "caption=0" in values
+
+
+def test_ini_functions_log_and_undo_replayed_as_an_action(ravlin, tmp_path):
+    data = tmp_path / "data.ini"
+    f = qvtest.winpath(data)
+    for old in wine_log_files():
+        old.unlink()
+    (ravlin / "RAVLIN.ini").write_text(
+        "[Items]\n"
+        f"SwitchOn=set_ini(`{f}`,s,k,`on`)set_ini(`{f}`,s,n,#+1),ini(`{f}`,s,k),`SwitchOff`\n"
+        f"SwitchOff=set_ini(`{f}`,s,k)set_ini(`{f}`,s,n,#-1)\n", "latin-1")
+    assert run(ravlin, tmp_path, "/l", "/ei", "SwitchOn") == 0
+    assert "k=on" in data.read_text("latin-1") and "n=1" in data.read_text("latin-1")
+    assert own_settings(ravlin)["Actions"]["Undo"] == "SwitchOff"
+    assert run(ravlin, tmp_path, "/u-", "Undo") == 0
+    assert "k=" not in data.read_text("latin-1") and "n=0" in data.read_text("latin-1")
+
+    logs = wine_log_files()
+    assert len(logs) == 1
+    log = logs[0].read_bytes()
+    assert log[:2] == b"\xff\xfe" and log[2:4] != b"\xff\xfe"
+    lines = log[2:].decode("utf-16-le").split("\n")
+    assert lines[-1] == ""
+    prefix = r"\d\d:\d\d:\d\d [ \d]{5}\d\t"
+    assert re.fullmatch(prefix, lines[0])
+    assert re.fullmatch(prefix + r"\tini\(\x0b" + re.escape(f) + r"\x0b,s,k\) -> 1", lines[1])
+    assert re.fullmatch(prefix + r"I\tSwitchOn\(\) -> 1", lines[-2])
+
+
+def test_error_box_ok_ends_with_code_1_without_saving_undo(ravlin, tmp_path):
+    code, _, _, box = qvtest.run_answering(str(ravlin / "RAVLIN.exe"), ["/ef", "varset(1,1),,`U`", "/ea", "Missing"],
+                                           press="OK", env=env_for(tmp_path))
+    assert code == 1
+    assert box["caption"] == "RAVLIN"
+    assert box["text"] == "Error:\nUnavailable key\n\nActions:\nMissing\n\nTerminate process?"
+    assert sorted(b.replace("&", "") for b in box["buttons"]) == ["Cancel", "OK"]
+    assert not own_settings(ravlin).has_section("Actions")
+
+
+def test_error_box_cancel_goes_on(ravlin, tmp_path):
+    code, _, _, box = qvtest.run_answering(str(ravlin / "RAVLIN.exe"), ["/ef", "varset(1,1),,`U`", "/ea", "Missing"],
+                                           press="Cancel", env=env_for(tmp_path))
+    assert code == 0 and box["found"]
+    assert own_settings(ravlin)["Actions"]["Undo"] == "U"
+
+
+def test_usage_box(ravlin, tmp_path):
+    code, _, _, box = qvtest.run_answering(str(ravlin / "RAVLIN.exe"), [], press="OK", env=env_for(tmp_path))
+    assert code == 1
+    assert box["caption"] == "RAVLIN"
+    assert box["text"].startswith("Syntax:\nRAVLIN[.exe] [<params>]")
+    assert box["text"].endswith("Undo feature requires write access for configuration file.")
