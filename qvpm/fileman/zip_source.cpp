@@ -17,7 +17,9 @@ class MemoryBytes : public ByteSource {
     if (offset > size_ || count > size_ - offset) {
       return kShortRead;
     }
-    std::memcpy(buffer, data_ + offset, count);
+    if (count > 0) {
+      std::memcpy(buffer, data_ + offset, count);
+    }
     return {};
   }
 

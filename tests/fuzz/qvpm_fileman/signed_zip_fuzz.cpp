@@ -1,0 +1,32 @@
+// The signed-archive reader over arbitrary bytes, with the deployment's key.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+#include "deploy_settings.h"
+#include "qvpm/fileman/signed_zip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::unique_ptr<fileman::ZipArchive> archive;
+  if (fileman::ZipArchive::open(fileman::MemorySource(reinterpret_cast<const char*>(data), size), archive)) {
+    return 0;
+  }
+  const auto& key = deploy::kRepoPublicKey;
+  std::unique_ptr<fileman::ReadCloser> reader;
+  try {
+    if (!fileman::ReadZipSignedFrom(std::move(archive), "main.repo",
+                                    std::string_view(reinterpret_cast<const char*>(key.data()), key.size()), reader)) {
+      char buffer[1024];
+      for (std::size_t got = 1; got > 0;) {
+        if (reader->read(buffer, sizeof buffer, got)) {
+          break;
+        }
+      }
+      reader->close();
+    }
+  } catch (const std::runtime_error&) {
+    // the library would have ended the process here ("zip read error")
+  }
+  return 0;
+}
