@@ -42,17 +42,11 @@ TEST(StringCommands, Table) {
 }
 
 TEST(StringCommands, Errors) {
-  const std::pair<const char*, const char16_t*> rows[] = {
-      {"StrPos v \"\" a", u"One or more mandatory parameters are empty."},
-      {"StrReplace v abc \"\" x", u"One or more mandatory parameters are empty."},
-      {"StrLen a-b x", u"Invalid variable name: a-b"},
-      {"StrLen /Q v x", u"Unsupported parameter: /Q"},
-  };
-  for (const auto& [line, message] : rows) {
-    Runner r;
-    r.Run(line);
-    EXPECT_EQ(r.sys.LastMessage(), message) << line;
-  }
+  Runner r;
+  r.ExpectReports({{"StrPos v \"\" a", u"One or more mandatory parameters are empty."},
+                   {"StrReplace v abc \"\" x", u"One or more mandatory parameters are empty."},
+                   {"StrLen a-b x", u"Invalid variable name: a-b"},
+                   {"StrLen /Q v x", u"Unsupported parameter: /Q"}});
 }
 
 TEST(EnvCommands, SetEnvAppendAndSwitches) {
@@ -65,10 +59,8 @@ TEST(EnvCommands, SetEnvAppendAndSwitches) {
   EXPECT_EQ(N(r.sys.env[u"PATH"]), "C:\\bin;C:\\Tools;C:\\Tools");
   r.Run("SetEnv /EE /EV- NEW \"%PATH%\\n\"");
   EXPECT_EQ(N(r.sys.env[u"NEW"]), "%PATH%\r\n");
-  r.Run("SetEnv \"\" x");
-  EXPECT_EQ(r.sys.LastMessage(), u"Name of variable must be set.");
-  r.Run("SetEnv a.b x");
-  EXPECT_EQ(r.sys.LastMessage(), u"Invalid variable name: a.b");
+  r.ExpectReports({{"SetEnv \"\" x", u"Name of variable must be set."},
+                   {"SetEnv a.b x", u"Invalid variable name: a.b"}});
 }
 
 TEST(EnvCommands, SleepUptimeFontsBlockUnload) {
@@ -95,12 +87,9 @@ TEST(HostCommands, SendCommandByNameAndNumber) {
   r.e.commandTable = {{u"cm_Foo", 12}, {u"cm_Zero", 0}};
   r.Run("SendCommand CM_FOO 5");
   r.Run("SendCommand 519");
-  r.Run("SendCommand cm_Zero");
-  EXPECT_EQ(r.sys.LastMessage(), u"Error retrieving command value: cm_Zero");
-  r.Run("SendCommand cm_Bar");
-  EXPECT_EQ(r.sys.LastMessage(), u"Error retrieving command value: cm_Bar");
-  r.Run("SendCommand cm_Foo x");
-  EXPECT_EQ(r.sys.LastMessage(), u"Error retrieving command value: x");
+  r.ExpectReports({{"SendCommand cm_Zero", u"Error retrieving command value: cm_Zero"},
+                   {"SendCommand cm_Bar", u"Error retrieving command value: cm_Bar"},
+                   {"SendCommand cm_Foo x", u"Error retrieving command value: x"}});
   r.Run("SendCommand 7 -1");
   using P = std::tuple<std::uintptr_t, std::uint32_t, std::int64_t>;
   EXPECT_EQ(r.sys.posts, (std::vector<P>{{0x1234, 12, 5}, {0x1234, 519, 0}, {0x1234, 7, -1}}));

@@ -54,17 +54,11 @@ TEST(Registry, ReadFormatsAndViews) {
     EXPECT_EQ(r.Var("v"), expected) << line;
   }
   EXPECT_TRUE(r.sys.boxes.empty());
-  const std::pair<const char*, const char16_t*> errors[] = {
-      {"RegRead v hklm\\SOFTWARE\\X Name", u"Incorrect registry key."},
-      {"RegRead v HKCU Name", u"Incorrect registry key."},
-      {"RegRead v \"\" Name", u"Registry key name is empty!"},
-      {"RegRead v HKCU\\Software\\X Odd", u"Unsupported registry key type."},
-      {"RegRead v.w HKCU\\Software\\X D", u"Invalid variable name: v.w"},
-  };
-  for (const auto& [line, message] : errors) {
-    r.Run(line);
-    EXPECT_EQ(r.sys.LastMessage(), message) << line;
-  }
+  r.ExpectReports({{"RegRead v hklm\\SOFTWARE\\X Name", u"Incorrect registry key."},
+                   {"RegRead v HKCU Name", u"Incorrect registry key."},
+                   {"RegRead v \"\" Name", u"Registry key name is empty!"},
+                   {"RegRead v HKCU\\Software\\X Odd", u"Unsupported registry key type."},
+                   {"RegRead v.w HKCU\\Software\\X D", u"Invalid variable name: v.w"}});
 }
 
 TEST(Registry, WriteTypesAndErrors) {
@@ -81,12 +75,9 @@ TEST(Registry, WriteTypesAndErrors) {
   EXPECT_EQ(at({TRegRoot::CurrentUser, false, u"Software\\X", u"Multi"}).data, Wide(std::u16string(u"one\0two\0\0", 9)));
   EXPECT_EQ(r.e.messages.LastStatus(), 0);
   EXPECT_TRUE(r.sys.boxes.empty());
-  r.Run("RegWrite HKCU\\Software\\X Bin REG_BINARY 0G1");
-  EXPECT_EQ(r.sys.LastMessage(), u"Incorrect hex value.");
-  r.Run("RegWrite HKCU\\Software\\X V REG_QWORD 1");
-  EXPECT_EQ(r.sys.LastMessage(), u"Incorrect registry value type.");
-  r.Run("RegWrite /HKCU\\Software\\X V REG_SZ 1");
-  EXPECT_EQ(r.sys.LastMessage(), u"Incorrect registry key.");
+  r.ExpectReports({{"RegWrite HKCU\\Software\\X Bin REG_BINARY 0G1", u"Incorrect hex value."},
+                   {"RegWrite HKCU\\Software\\X V REG_QWORD 1", u"Incorrect registry value type."},
+                   {"RegWrite /HKCU\\Software\\X V REG_SZ 1", u"Incorrect registry key."}});
 }
 
 TEST(Registry, DeleteValuesAndKeys) {

@@ -1,6 +1,10 @@
 // An engine with the built-in commands over a FakeSystem, for running script lines.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fake_system.h"
 #include "oncue/commands.h"
@@ -23,6 +27,13 @@ struct Runner {
     e.RunLines(e.script.onInit);
   }
   std::string Var(const char* name) { return N(e.GetVar(U(name))); }
+  // Runs each line and checks the message its report shows.
+  void ExpectReports(const std::vector<std::pair<std::string, std::u16string>>& rows) {
+    for (const auto& [line, message] : rows) {
+      Run(line);
+      EXPECT_EQ(sys.LastMessage(), message) << line;
+    }
+  }
 };
 
 }  // namespace oncue::testing
