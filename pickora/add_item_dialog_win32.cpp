@@ -109,6 +109,8 @@ INT_PTR CALLBACK AddItemDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
+// Owned by the Configuration dialog, so that the latter cannot be ended while Add Item
+// is open (its OK would otherwise end a dialog still waiting on this one).
 void RunAddItemDialog(const ShellContext& context, HWND parent, ChooserConfig& config, AddItemMode mode,
                       std::size_t program) {
   AddItemDialog state{context, config, mode, program};

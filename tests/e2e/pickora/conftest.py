@@ -42,6 +42,11 @@ class Chooser:
     def box(self, **options):
         return qvtest.boxwatch("pickora.exe", **options)
 
+    def click(self, control_id, title="Configuration"):
+        """Presses a button of an open dialog that stays open: boxwatch waits for the
+        dialog to close only briefly."""
+        return self.box(title=title, press_id=control_id, timeout=2.0)
+
     def write(self, programs, types):
         chooser_file.write(self.config, programs, types)
 

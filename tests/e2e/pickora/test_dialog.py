@@ -16,17 +16,17 @@ def test_buttons_change_the_configuration_and_ok_saves(chooser, keyboard):
     assert [control(dialog, i)["text"] for i in (1, 2, 1013)] == ["ОК", "Cancel", "↑ Link"]
     keyboard.keys("Tab", "Tab", "Down")         # File types: txt
     keyboard.keys("Tab", "Tab", "Tab", "Down")  # Associated programs: Rec (the default)
-    chooser.box(title="Configuration", press_id=1010)  # down: Show, Rec
-    chooser.box(title="Configuration", press_id=1008)  # unlink Rec; it stays the default
+    chooser.click(1010)  # down: Show, Rec
+    chooser.click(1008)  # unlink Rec; it stays the default
 
-    chooser.box(title="Configuration", press_id=1005)  # new type
+    chooser.click(1005)  # new type
     add = chooser.box(title="Add Item", set_texts={1016: "MD"}, press_id=1)
     assert not control(add, 1017)["visible"] and not control(add, 1018)["visible"]
-    chooser.box(title="Configuration", press_id=1007)  # new program
+    chooser.click(1007)  # new program
     chooser.box(title="Add Item", set_texts={1016: "Third", 1017: THIRD}, press_id=1)
 
     keyboard.keys(*["Tab"] * 6, "Down")  # All programs: the row after Rec, Show
-    chooser.box(title="Configuration", press_id=1014)  # edit it
+    chooser.click(1014)  # edit it
     edit = chooser.box(title="Add Item", set_texts={1016: "Viewer"}, press_id=1)
     assert [control(edit, i)["text"] for i in (1016, 1017)] == ["Show", SHOW]
 
@@ -43,7 +43,7 @@ def test_cancel_and_close_box_leave_the_file_alone(chooser, keyboard):
         proc = chooser.start()
         chooser.box(title="Configuration")
         keyboard.keys("Tab", "Tab", "Down")  # File types: log (sorted first)
-        chooser.box(title="Configuration", press_id=1006)  # remove it
+        chooser.click(1006)  # remove it
         if end == "Cancel":
             chooser.box(title="Configuration", press_id=2)
         else:

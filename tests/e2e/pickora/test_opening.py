@@ -68,8 +68,8 @@ def test_menu_configure_entry_opens_the_dialog_ok_saves_cancel_does_not(chooser,
         proc = chooser.start(qvtest.winpath(chooser.docs / "a.txt"))
         assert chooser.box(cls=MENU_CLASS)["found"]
         keyboard.keys("Down", "Down", "Down", "Return")  # "..."
-        dialog = chooser.box(title="Configuration", press_id=1006)  # "-": the selected type goes
-        assert dialog["found"]
+        assert chooser.box(title="Configuration")["found"]
+        chooser.click(1006)  # "-": the selected type goes
         chooser.box(title="Configuration", press_id=button)
         assert qvtest.stop(proc)[0] == 0
         assert chooser.read()["types"] == types
@@ -89,8 +89,8 @@ def test_unconfigured_binary_type_opens_the_dialog_with_the_new_type(chooser, ke
     proc = chooser.start(qvtest.winpath(chooser.docs / "x.bin"))
     # the new type is selected: linking the selected program makes it its program
     keyboard_select_first_program(chooser, keyboard)
-    chooser.box(title="Configuration", press_id=1013)
-    chooser.box(title="Configuration", press_id=1015)
+    chooser.click(1013)
+    chooser.click(1015)
     chooser.box(title="Configuration", press_id=1)
     assert qvtest.stop(proc)[0] == 0  # saved, then the new default started
     assert chooser.read()["types"]["bin"] == (0, [0])
