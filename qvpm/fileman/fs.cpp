@@ -33,6 +33,15 @@ u::Error SetFileMode(const std::string& path, std::uint32_t mode) {
   return {};
 }
 
+u::Error CloseFile(std::FILE*& file) {
+  if (file == nullptr) {
+    return {};
+  }
+  const int rc = std::fclose(file);
+  file = nullptr;
+  return rc == 0 ? u::Error() : u::Error(std::string("close: ") + std::strerror(errno));
+}
+
 FileReader::~FileReader() { close(); }
 
 u::Error FileReader::read(char* buffer, std::size_t capacity, std::size_t& got) {
@@ -43,14 +52,7 @@ u::Error FileReader::read(char* buffer, std::size_t capacity, std::size_t& got) 
   return {};
 }
 
-u::Error FileReader::close() {
-  if (file_ == nullptr) {
-    return {};
-  }
-  const int rc = std::fclose(file_);
-  file_ = nullptr;
-  return rc == 0 ? u::Error() : u::Error(std::string("close: ") + std::strerror(errno));
-}
+u::Error FileReader::close() { return CloseFile(file_); }
 
 FileWriter::~FileWriter() { close(); }
 
@@ -61,13 +63,6 @@ u::Error FileWriter::write(const char* data, std::size_t size) {
   return {};
 }
 
-u::Error FileWriter::close() {
-  if (file_ == nullptr) {
-    return {};
-  }
-  const int rc = std::fclose(file_);
-  file_ = nullptr;
-  return rc == 0 ? u::Error() : u::Error(std::string("close: ") + std::strerror(errno));
-}
+u::Error FileWriter::close() { return CloseFile(file_); }
 
 }  // namespace fileman

@@ -25,6 +25,9 @@ u::Error SetFileTimes(const std::string& path, std::int64_t unixSeconds);
 // the owner may write (a file without it becomes read-only).
 u::Error SetFileMode(const std::string& path, std::uint32_t mode);
 
+// Closes the file once (null afterwards); error "close: <reason>".
+u::Error CloseFile(std::FILE*& file);
+
 // A reader over an open file that it owns and closes.
 class FileReader : public ReadCloser {
  public:

@@ -55,6 +55,14 @@ std::string timestampExtra(std::int64_t modified) {
 
 bool needsZip64(const ZipItem& item, std::uint64_t size) { return item.zip64 || size >= kMax32; }
 
+bool seekTo(std::FILE* file, std::uint64_t offset) {
+#ifdef _WIN32
+  return _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
 }  // namespace
 
 u::Error StringSink::append(const char* data, std::size_t size) {
@@ -87,33 +95,31 @@ u::Error FileSink::append(const char* data, std::size_t size) {
 }
 
 u::Error FileSink::patch(std::uint64_t offset, const char* data, std::size_t size) {
-#ifdef _WIN32
-  const bool moved = _fseeki64(file_, static_cast<long long>(offset), SEEK_SET) == 0;
-#else
-  const bool moved = fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-  const bool written = moved && std::fwrite(data, 1, size, file_) == size;
-#ifdef _WIN32
-  const bool back = _fseeki64(file_, static_cast<long long>(position_), SEEK_SET) == 0;
-#else
-  const bool back = fseeko(file_, static_cast<off_t>(position_), SEEK_SET) == 0;
-#endif
+  const bool written = seekTo(file_, offset) && std::fwrite(data, 1, size, file_) == size;
+  const bool back = seekTo(file_, position_);
   return written && back ? u::Error() : u::Error("zip: cannot patch the header");
 }
 
-u::Error FileSink::close() {
-  if (file_ == nullptr) {
-    return {};
-  }
-  const int rc = std::fclose(file_);
-  file_ = nullptr;
-  return rc == 0 ? u::Error() : u::Error(std::string("close: ") + std::strerror(errno));
+u::Error FileSink::close() { return fileman::CloseFile(file_); }
+
+// The fields local and central headers share, from "version needed" to the extra length.
+void ZipWriter::putSharedFields(std::string& header, const Written& entry, bool zip64, std::size_t extraSize) {
+  std::uint16_t date = 0, time = 0;
+  dosTime(entry.item.modified, date, time);
+  put16(header, zip64 ? 45 : 20);
+  put16(header, 0x0800);  // names in UTF-8
+  put16(header, entry.item.deflate ? 8 : 0);
+  put16(header, time);
+  put16(header, date);
+  put32(header, entry.crc);
+  put32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.compressed));
+  put32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.uncompressed));
+  put16(header, static_cast<std::uint32_t>(entry.item.name.size()));
+  put16(header, static_cast<std::uint32_t>(extraSize));
 }
 
 u::Error ZipWriter::writeLocalHeader(const Written& entry) {
   const bool zip64 = needsZip64(entry.item, entry.uncompressed);
-  std::uint16_t date = 0, time = 0;
-  dosTime(entry.item.modified, date, time);
   std::string extra = timestampExtra(entry.item.modified);
   if (zip64) {
     put16(extra, 0x0001);
@@ -123,16 +129,7 @@ u::Error ZipWriter::writeLocalHeader(const Written& entry) {
   }
   std::string header;
   put32(header, 0x04034b50);
-  put16(header, zip64 ? 45 : 20);
-  put16(header, 0x0800);
-  put16(header, entry.item.deflate ? 8 : 0);
-  put16(header, time);
-  put16(header, date);
-  put32(header, entry.crc);
-  put32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.compressed));
-  put32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.uncompressed));
-  put16(header, static_cast<std::uint32_t>(entry.item.name.size()));
-  put16(header, static_cast<std::uint32_t>(extra.size()));
+  putSharedFields(header, entry, zip64, extra.size());
   header += entry.item.name;
   header += extra;
   if (entry.offset == sink_.position()) {
@@ -234,8 +231,6 @@ u::Error ZipWriter::addDirectory(ZipItem item) {
 
 u::Error ZipWriter::writeCentralHeader(const Written& entry) {
   const bool zip64 = needsZip64(entry.item, entry.uncompressed) || entry.offset >= kMax32;
-  std::uint16_t date = 0, time = 0;
-  dosTime(entry.item.modified, date, time);
   std::string extra;
   if (zip64) {
     put16(extra, 0x0001);
@@ -249,16 +244,7 @@ u::Error ZipWriter::writeCentralHeader(const Written& entry) {
   std::string header;
   put32(header, 0x02014b50);
   put16(header, (3 << 8) | 45);
-  put16(header, zip64 ? 45 : 20);
-  put16(header, 0x0800);
-  put16(header, entry.item.deflate ? 8 : 0);
-  put16(header, time);
-  put16(header, date);
-  put32(header, entry.crc);
-  put32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.compressed));
-  put32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.uncompressed));
-  put16(header, static_cast<std::uint32_t>(entry.item.name.size()));
-  put16(header, static_cast<std::uint32_t>(extra.size()));
+  putSharedFields(header, entry, zip64, extra.size());
   put16(header, 0);
   put16(header, 0);
   put16(header, 0);

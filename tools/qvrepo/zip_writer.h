@@ -68,6 +68,7 @@ class ZipWriter {
     std::uint32_t crc = 0;
     std::uint64_t compressed = 0, uncompressed = 0, offset = 0;
   };
+  static void putSharedFields(std::string& header, const Written& entry, bool zip64, std::size_t extraSize);
   u::Error writeLocalHeader(const Written& entry);
   u::Error writeCentralHeader(const Written& entry);
   u::Error copyContent(Written& entry, fileman::Reader& content);
