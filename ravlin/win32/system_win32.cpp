@@ -10,7 +10,6 @@
 namespace ravlin {
 namespace {
 
-std::wstring W(std::u16string_view s) { return {reinterpret_cast<const wchar_t*>(s.data()), s.size()}; }
 
 // Expansion results and special folders fit this (the engine refuses longer paths later).
 constexpr DWORD kExpandLimit = 32768;
@@ -20,16 +19,16 @@ constexpr DWORD kExpandLimit = 32768;
 std::u16string ProfileWin32::read(std::u16string_view file, std::u16string_view section, std::u16string_view key,
                                   std::u16string_view fallback, std::size_t maxChars) {
   std::vector<wchar_t> buffer(maxChars + 1);
-  DWORD n = GetPrivateProfileStringW(W(section).c_str(), W(key).c_str(), W(fallback).c_str(), buffer.data(),
-                                     static_cast<DWORD>(buffer.size()), W(file).c_str());
+  DWORD n = GetPrivateProfileStringW(WideText(section).c_str(), WideText(key).c_str(), WideText(fallback).c_str(), buffer.data(),
+                                     static_cast<DWORD>(buffer.size()), WideText(file).c_str());
   return win32::AsU16(std::wstring_view(buffer.data(), n));
 }
 
 bool ProfileWin32::write(std::u16string_view file, std::u16string_view section, std::u16string_view key,
                          const std::u16string* value) {
-  std::wstring text = value ? W(*value) : std::wstring();
-  return WritePrivateProfileStringW(W(section).c_str(), W(key).c_str(), value ? text.c_str() : nullptr,
-                                    W(file).c_str()) != 0;
+  std::wstring text = value ? WideText(*value) : std::wstring();
+  return WritePrivateProfileStringW(WideText(section).c_str(), WideText(key).c_str(), value ? text.c_str() : nullptr,
+                                    WideText(file).c_str()) != 0;
 }
 
 std::uint32_t SystemWin32::tickCount() { return GetTickCount(); }
@@ -45,7 +44,7 @@ LocalTime SystemWin32::localTime() {
 std::uint32_t SystemWin32::processId() { return GetCurrentProcessId(); }
 
 std::u16string SystemWin32::expandEnvironment(std::u16string_view text) {
-  std::wstring source = W(text);
+  std::wstring source = WideText(text);
   std::vector<wchar_t> buffer(kExpandLimit);
   DWORD n = ExpandEnvironmentStringsW(source.c_str(), buffer.data(), kExpandLimit);
   if (n == 0 || n > kExpandLimit) return std::u16string(text);
@@ -59,7 +58,7 @@ std::optional<std::u16string> SystemWin32::specialFolder(int csidl) {
 }
 
 void SystemWin32::appendLog(std::u16string_view path, std::string_view bom, std::string_view bytes) {
-  win32::UniqueHandle file(CreateFileW(W(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+  win32::UniqueHandle file(CreateFileW(WideText(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
   LARGE_INTEGER size{};
@@ -76,14 +75,14 @@ bool SystemWin32::errorBox(std::u16string_view text) {
 }
 
 void SystemWin32::usageBox(std::u16string_view text) {
-  MessageBoxW(nullptr, W(text).c_str(), L"RAVLIN", MB_OK | MB_ICONINFORMATION);
+  MessageBoxW(nullptr, WideText(text).c_str(), L"RAVLIN", MB_OK | MB_ICONINFORMATION);
 }
 
 void SystemWin32::exitNow(int code) { ExitProcess(static_cast<UINT>(code)); }
 
 std::string SystemWin32::toAnsi(std::u16string_view text) {
   if (text.empty()) return {};
-  std::wstring wide = W(text);
+  std::wstring wide = WideText(text);
   int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
   if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);

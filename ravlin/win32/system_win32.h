@@ -1,8 +1,13 @@
 // The profile API and the rest of the system for the engine, on Win32.
 #pragma once
+#include <string>
+
 #include "ravlin/engine/platform.h"
 
 namespace ravlin {
+
+// Engine text for a W call (both are UTF-16 on Windows).
+inline std::wstring WideText(std::u16string_view s) { return {reinterpret_cast<const wchar_t*>(s.data()), s.size()}; }
 
 class ProfileWin32 : public Profile {
  public:

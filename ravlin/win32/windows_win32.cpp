@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "common/win32/wide.h"
+#include "ravlin/win32/system_win32.h"
 
 namespace ravlin {
 namespace {
 
 HWND ToHwnd(WindowHandle h) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h)); }
 WindowHandle FromHwnd(HWND h) { return static_cast<WindowHandle>(reinterpret_cast<std::intptr_t>(h)); }
-std::wstring W(std::u16string_view s) { return {reinterpret_cast<const wchar_t*>(s.data()), s.size()}; }
 
 // More windows than any desktop holds: the walk stops there if the list changes under it.
 constexpr int kMaxSiblings = 100000;
@@ -64,7 +64,7 @@ std::uintptr_t ParamValue(const MessageParam& p, const std::u16string* text) {
 }  // namespace
 
 WindowHandle WindowsWin32::findTopLevel(std::u16string_view className) {
-  return FromHwnd(FindWindowW(W(className).c_str(), nullptr));
+  return FromHwnd(FindWindowW(WideText(className).c_str(), nullptr));
 }
 
 std::uint32_t WindowsWin32::productVersion(WindowHandle window) {
@@ -127,7 +127,7 @@ std::int64_t WindowsWin32::sendCopyData(WindowHandle window, std::uintptr_t tag,
 }
 
 std::uint32_t WindowsWin32::registerMessage(std::u16string_view name) {
-  return RegisterWindowMessageW(W(name).c_str());
+  return RegisterWindowMessageW(WideText(name).c_str());
 }
 
 std::vector<WindowHandle> WindowsWin32::children(WindowHandle parent) {

@@ -149,3 +149,19 @@ def test_usage_box(ravlin, tmp_path):
     assert box["caption"] == "RAVLIN"
     assert box["text"].startswith("Syntax:\nRAVLIN[.exe] [<params>]")
     assert box["text"].endswith("Undo feature requires write access for configuration file.")
+
+
+def test_message_families(ravlin, tmp_path):
+    text = "vcd(`C:\\a`,`D:\\b`,`s`) vcd(`C:\\a`,,) vcm(100) vcm(101,1) msg($401,5,6) vem(`cm_ReloadBarIcons`,1)"
+    with qvtest.HostSim() as host:
+        assert run(ravlin, tmp_path, "/ef", text) == 0
+        copies = host.messages("copydata")
+        commands = host.messages("command")
+        users = [m for m in host.messages(window="main") if m["msg"] == 0x401]
+    # what follows the flags up to the declared size is spare
+    changes = [(c["tag"], c["size"], bytes.fromhex(c["hex"])) for c in copies[:2]]
+    assert changes[0][:2] == (0x4443, 26) and changes[0][2][:18] == b"\xef\xbb\xbfC:\\a\r\xef\xbb\xbfD:\\b\0S\0"
+    assert changes[1][:2] == (0x4443, 22) and changes[1][2][:10] == b"\xef\xbb\xbfC:\\a\r\0\0"
+    assert (copies[2]["tag"], bytes.fromhex(copies[2]["hex"])) == (0x4D45, em_block("cm_ReloadBarIcons", True))
+    assert [(c["wparam"], c["sent"]) for c in commands] == [(100, True), (101, False)]
+    assert [(u["wparam"], u["lparam"], u["sent"]) for u in users] == [(5, 6, True)]
