@@ -2,10 +2,17 @@
 
 #include <array>
 
+#include "qvpm/pkgman/hooks.h"
+#include "qvpm/pkgman/install.h"
 #include "qvpm/pkgman/listing.h"
+#include "qvpm/pkgman/register.h"
+#include "qvpm/pkgman/remove.h"
+#include "qvpm/pkgman/selfupdate.h"
+#include "qvpm/pkgman/update.h"
 #include "qvpm/pkgman/state.h"
 #include "qvpm/sysinfo/messagebox.h"
 #include "qvpm/u/errors.h"
+#include "qvpm/sysinfo/processes.h"
 #include "qvpm/vxutils/convname.h"
 
 namespace qvpm {
@@ -14,9 +21,49 @@ bool DeveloperMode = false;
 
 namespace {
 
-// Until the package subsystems are built, their actions end with an error naming them.
-[[noreturn]] void notBuilt(std::string_view word) {
-  u::Fatal("action \"" + std::string(word) + "\" is not available in this build");
+// The run's deferred host actions, done at the end of the actions that queue them.
+pkgman::DeferredService& deferredActions() {
+  static pkgman::DeferredService service;
+  return service;
+}
+
+pkgman::Services services() { return pkgman::SystemServices(AppState(), deferredActions()); }
+
+std::string ownExecutable() {
+  std::string path;
+  u::Check(sysinfo::OwnExecutablePath(path), "init: ");
+  return path;
+}
+
+void firstStage() { pkgman::FirstStageSU(AppState(), ownExecutable(), vxutils::SystemRunner()); }
+
+void actionInstall(const Invocation& call) {
+  pkgman::Services sv = services();
+  pkgman::InstallBatch(sv, call.nameList);
+}
+
+void actionRemove(const Invocation& call) {
+  pkgman::Services sv = services();
+  pkgman::RemoveBatch(sv, call.nameList);
+}
+
+void actionUpdate(const Invocation& call) {
+  pkgman::Services sv = services();
+  const bool dumpini = call.argv.size() > 2 && call.argv[2] == "--dumpini";
+  pkgman::RepoUpdate(sv, call.firstOperand, dumpini, firstStage);
+}
+
+void actionRegister(const Invocation&) { pkgman::DoRegisterAll(AppState().localRepoPath, AppState().root); }
+void actionUnregister(const Invocation&) { pkgman::DoUnregisterAll(AppState().localRepoPath, AppState().root); }
+
+void actionAssocEnter(const Invocation& call) {
+  pkgman::Services sv = services();
+  pkgman::ModifyPkg(sv, call.firstOperand, 0);
+}
+
+void actionUnassocEnter(const Invocation& call) {
+  pkgman::Services sv = services();
+  pkgman::ModifyPkg(sv, call.firstOperand, 1);
 }
 
 void actionList(const Invocation& call) { pkgman::ListPkgs(AppState(), true, false, call.firstOperand); }
@@ -27,11 +74,6 @@ void actionConvname(const Invocation& call) { vxutils::Convname(call.firstOperan
 
 void actionMessageBox(const Invocation& call) {
   sysinfo::MessageBoxOkOrExit("Внимание", call.firstOperand);
-}
-
-template <const char* Word>
-void pending(const Invocation&) {
-  notBuilt(Word);
 }
 
 constexpr char kInstall[] = "-i";
@@ -48,17 +90,17 @@ constexpr char kUnassocEnter[] = "unassoc_enter";
 constexpr char kConvname[] = "convname";
 
 constexpr std::array kActions = {
-    Action{kInstall, true, pending<kInstall>},
-    Action{kRemove, true, pending<kRemove>},
-    Action{kUpdate, false, pending<kUpdate>},
+    Action{kInstall, true, actionInstall},
+    Action{kRemove, true, actionRemove},
+    Action{kUpdate, false, actionUpdate},
     Action{kList, false, actionList},
     Action{kListInstalled, false, actionListInstalled},
     Action{kListShort, false, actionListShort},
     Action{kPackageInfo, false, actionPackageInfo},
-    Action{kRegister, false, pending<kRegister>},
-    Action{kUnregister, false, pending<kUnregister>},
-    Action{kAssocEnter, true, pending<kAssocEnter>},
-    Action{kUnassocEnter, true, pending<kUnassocEnter>},
+    Action{kRegister, false, actionRegister},
+    Action{kUnregister, false, actionUnregister},
+    Action{kAssocEnter, true, actionAssocEnter},
+    Action{kUnassocEnter, true, actionUnassocEnter},
     Action{kConvname, true, actionConvname},
     Action{"messagebox", true, actionMessageBox},
 };
@@ -87,8 +129,19 @@ void StartUp(const Invocation& call) {
   DeveloperMode = state.developerMode;
 }
 
-void RunSelfUpdate(const Invocation&) {
-  notBuilt("selfupdate");
+void RunSelfUpdate(const Invocation& call) {
+  const std::string own = ownExecutable();
+  if (pkgman::RunsFromSideDir(own)) {
+    pkgman::SecondStageSU(call.argv, own, vxutils::SystemRunner());
+    return;
+  }
+  StartUp(call);
+  pkgman::MainRepo(AppState());
+  if (call.argv.size() > 2 && call.argv[2] == "clean") {
+    pkgman::ThridStageSU(AppState());
+    return;
+  }
+  firstStage();
 }
 
 }  // namespace qvpm

@@ -1,0 +1,293 @@
+#include "qvpm/pkgman/install.h"
+
+#include <cstdlib>
+#include <map>
+
+#include "qvpm/pkgman/register.h"
+#include "qvpm/pkgman/remove.h"
+#include "qvpm/uini/fsys.h"
+
+namespace pkgman {
+namespace {
+
+const Package* findPart(const Package& p, const std::string& id) {
+  for (const PackagePtr& s : p.subs) {
+    if (s->id == id) {
+      return s.get();
+    }
+  }
+  return nullptr;
+}
+
+// Archives fetched before anything old is touched, removed when the install ends.
+class FetchedArchives {
+ public:
+  explicit FetchedArchives(ArchiveStore& store) : store_(store) {}
+  ~FetchedArchives() {
+    for (const auto& [sha1, file] : files_) {
+      store_.discard(file);
+    }
+  }
+  FetchedArchives(const FetchedArchives&) = delete;
+  FetchedArchives& operator=(const FetchedArchives&) = delete;
+
+  u::Error fetch(const std::string& sha1, u::StringList& sources) {
+    if (sha1.empty() || files_.contains(sha1)) {
+      return {};
+    }
+    std::string file;
+    if (u::Error e = store_.fetch(sha1, sources, file)) {
+      return e;
+    }
+    files_.emplace(sha1, file);
+    return {};
+  }
+  const std::string& file(const std::string& sha1) const { return files_.at(sha1); }
+
+ private:
+  ArchiveStore& store_;
+  std::map<std::string, std::string> files_;
+};
+
+[[noreturn]] void unpackFailed(const Package& s, const u::Error& e) {
+  u::Check(u::Error("Ошибка: не удалсь установить пакет " + s.id + ": " + e.text()), "не удалось распаковать пакет");
+  std::_Exit(1);
+}
+
+void fetchChangedParts(Services& sv, const std::vector<PartPlan>& plan, FetchedArchives& fetched) {
+  for (const PartPlan& step : plan) {
+    if (step.unchanged) {
+      continue;
+    }
+    if (u::Error e = fetched.fetch(step.part->sha1, sv.state.sources)) {
+      unpackFailed(*step.part, e);
+    }
+  }
+}
+
+// The part's archive, already fetched, unpacked into its folder.
+void unpackPart(Services& sv, Package& s, bool update, const FetchedArchives& fetched) {
+  if (s.sha1.empty()) {
+    return;
+  }
+  const std::string dir = uini::fsys::NativePath(s.GetAbsPath(sv.state.root));
+  const fileman::UnzipResult result = sv.archives.unpack(fetched.file(s.sha1), dir, !update);
+  if (result.error) {
+    unpackFailed(s, result.error);
+  }
+  std::string joined;
+  for (size_t i = 0; i < result.names.size(); ++i) {
+    joined += (i ? "\n" : "") + result.names[i];
+  }
+  s.extra.insert_or_assign("installed_files", joined);
+}
+
+// An unchanged part keeps its whole installed record.
+void keepInstalledRecord(Package& s, const Package& old) {
+  for (const auto& [key, value] : old.extra) {
+    s.extra.insert_or_assign(key, value);
+  }
+  s.name = s.Value("name");
+  s.version = s.Value("version");
+  s.description = s.Value("description");
+}
+
+void replaceOldPart(Services& sv, const Package& p, Package& s, Package& old) {
+  old.extra.insert_or_assign("_new_exclude_update", s.Value("exclude_update"));
+  u::Check(removeSubPkg(sv, old, false), "не удалось удалить пакет " + p.id + "." + s.id);
+}
+
+void installParts(Services& sv, const Package& p, const std::vector<PartPlan>& plan, bool update,
+                  const FetchedArchives& fetched) {
+  for (const PartPlan& step : plan) {
+    Package& s = *step.part;
+    if (step.unchanged) {
+      keepInstalledRecord(s, *step.old);
+      continue;
+    }
+    if (step.old) {
+      replaceOldPart(sv, p, s, *step.old);
+    }
+    u::Debug("install_sub", p.id, s.id);
+    unpackPart(sv, s, update, fetched);
+    if (u::Error e = registerPkg(sv, s, update)) {
+      u::WriteErr("Error: " + e.text() + "\n");
+    }
+  }
+}
+
+// In-memory markers ("__" keys) never reach the repository file.
+void dropMarkers(Package& p) {
+  for (const PackagePtr& s : p.subs) {
+    std::erase_if(s->extra, [](const auto& kv) { return kv.first.starts_with("__"); });
+  }
+}
+
+void record(Services& sv, const PackagePtr& p) {
+  dropMarkers(*p);
+  sv.state.local.packages.insert_or_assign(p->id, p);
+  if (sv.state.local.Write()) {
+    u::Fatal("Не удалось сохранить репозиторий");
+  }
+}
+
+void replaceGroup(Services& sv, const std::string& group) {
+  std::vector<PackagePtr> members;
+  for (const auto& [id, q] : sv.state.local.packages) {
+    if (id.starts_with(group)) {
+      members.push_back(q);
+    }
+  }
+  for (const PackagePtr& q : members) {
+    u::WriteOut("Replacing package: " + q->id + "\n");
+    removePkg(sv, *q);
+  }
+}
+
+void installRequired(Services& sv, const Package& p) {
+  u::Debug("install required packages");
+  const Repository& main = MainRepo(sv.state);
+  for (const std::string& id : u::Split(p.Value("require_install"), " ")) {
+    const auto it = main.packages.find(id);
+    if (id != p.id && it != main.packages.end()) {
+      installPkg(sv, it->second);
+    }
+  }
+}
+
+// Announces the work; false when the installed copy is already this version.
+bool announce(Services& sv, const Package& p, const Package* installed) {
+  if (!installed) {
+    u::WriteOut("\nУстановка пакета " + p.id + " (" + p.name + ") ...\n");
+    return true;
+  }
+  if (SameVersion(p, *installed)) {
+    u::WriteOut("Обновление пакета " + p.id + " не требуется\n");
+    return false;
+  }
+  u::WriteOut("Обновление пакета " + p.id + " (" + p.name + ") ...\n");
+  const std::string& message = p.Value("message_before_update");
+  if (!message.empty() && !sv.processes.confirm("Обновление", message)) {
+    std::_Exit(1);
+  }
+  return true;
+}
+
+// False when a declined forced update or a too old host skips the package.
+bool mayProceed(Services& sv, const Package& p, bool force) {
+  if (force) {
+    u::WriteErr("Срочное обновление " + p.id + "\n");
+    const std::string& message = p.Value("message_before_force_update");
+    if (!message.empty() && !sv.processes.confirm("Обновление", message)) {
+      return false;
+    }
+  }
+  const auto [minimal, hasMinimal] = p.GetInt("minimal_fu_version");
+  const auto [current, hasCurrent] = sv.state.local.GeFUVersion();
+  if (hasMinimal && hasCurrent && current < minimal) {
+    u::WriteOut("Error: your installation is too old, please update varnix");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SameVersion(const Package& catalogue, const Package& installed) {
+  if (catalogue.sha1 != installed.sha1 || catalogue.subs.size() != installed.subs.size()) {
+    return false;
+  }
+  for (const PackagePtr& s : catalogue.subs) {
+    const Package* old = findPart(installed, s->id);
+    if (!old || old->sha1 != s->sha1) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CheckForceUpdate(const Package& catalogue, const Package* installed) {
+  if (!installed) {
+    return false;
+  }
+  const auto [old, oldValid] = installed->GetInt("force_update_version");
+  const auto [now, nowValid] = catalogue.GetInt("force_update_version");
+  return oldValid && nowValid && old < now;
+}
+
+std::vector<PartPlan> PlanParts(const Package& p, const Package* installed) {
+  std::vector<PartPlan> plan;
+  for (auto it = p.subs.rbegin(); it != p.subs.rend(); ++it) {
+    PartPlan step{*it, nullptr, false};
+    if (installed) {
+      for (const PackagePtr& candidate : installed->subs) {
+        if (candidate->id == step.part->id) {
+          step.old = candidate;
+          step.unchanged = candidate->sha1 == step.part->sha1;
+          break;
+        }
+      }
+    }
+    plan.push_back(step);
+  }
+  return plan;
+}
+
+bool installPkg(Services& sv, const PackagePtr& p) {
+  const auto found = sv.state.local.packages.find(p->id);
+  PackagePtr installed = found == sv.state.local.packages.end() ? nullptr : found->second;
+  if (!announce(sv, *p, installed.get())) {
+    return false;
+  }
+  const bool force = CheckForceUpdate(*p, installed.get());
+  if (!mayProceed(sv, *p, force)) {
+    return false;
+  }
+  const std::string& group = p->Value("replace_group");
+  // A group that holds the package itself removes the installed copy: every part is then new.
+  const bool firstInstall = !installed;
+  if (!group.empty() && p->id.starts_with(group)) {
+    installed = nullptr;
+  }
+  const std::vector<PartPlan> plan = PlanParts(*p, installed.get());
+  FetchedArchives fetched(sv.archives);
+  fetchChangedParts(sv, plan, fetched);
+  killProcesses(sv, *p);
+  if (!group.empty()) {
+    replaceGroup(sv, group);
+  }
+  installParts(sv, *p, plan, installed != nullptr, fetched);
+  ExecCmdForKey(*p, sv.state.root, "exec_after_install_end", sv.commands);
+  record(sv, p);
+  if (p->category != "root") {
+    sv.deferred.Queue(kRenewToolbars);
+  }
+  u::WriteOut("[OK] " + p->id + " установлен\n");
+  if (p->extra.contains("require_install") && firstInstall) {
+    installRequired(sv, *p);
+  }
+  const std::string& script = p->Value("force_update_script");
+  if (force && !script.empty()) {
+    ExecCommand(p->GetAbsPath(sv.state.root), script, true, true, sv.commands);
+    std::_Exit(0);
+  }
+  return true;
+}
+
+void InstallBatch(Services& sv, const u::StringList& names) {
+  const Repository& main = MainRepo(sv.state);
+  std::vector<PackagePtr> found;
+  for (const std::string& name : names) {
+    const auto it = main.packages.find(name);
+    if (it == main.packages.end()) {
+      u::Fatal("Package " + name + " not found");
+    }
+    found.push_back(it->second);
+  }
+  for (const PackagePtr& p : found) {
+    installPkg(sv, p);
+  }
+  sv.deferred.Do(sv.state.root, sv.runner);
+}
+
+}  // namespace pkgman

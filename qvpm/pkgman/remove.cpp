@@ -1,0 +1,185 @@
+#include "qvpm/pkgman/remove.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/text/case.h"
+#include "qvpm/fileman/fs.h"
+#include "qvpm/pkgman/register.h"
+#include "qvpm/uini/fsys.h"
+#include "qvpm/uini/winpath.h"
+
+namespace pkgman {
+namespace {
+
+std::filesystem::path onDisk(const std::string& path) {
+  return fileman::PathFromUtf8(uini::fsys::NativePath(path));
+}
+
+// Removes a folder when it is empty; every failure is ignored.
+void removeIfEmpty(const std::string& dir) {
+  std::error_code ec;
+  if (std::filesystem::is_empty(onDisk(dir), ec) && !ec) {
+    std::filesystem::remove(onDisk(dir), ec);
+  }
+}
+
+u::StringList exclusionList(const Package& s) {
+  u::StringList list;
+  for (const std::string& entry : u::Split(s.Value("_new_exclude_update"), ",")) {
+    std::string trimmed = entry;
+    trimmed.erase(0, trimmed.find_first_not_of(" \t"));
+    trimmed.erase(trimmed.find_last_not_of(" \t") + 1);
+    if (!trimmed.empty()) {
+      list.push_back(text::LowerCaseUtf8(trimmed));
+    }
+  }
+  return list;
+}
+
+bool isExcluded(const std::string& entry, const u::StringList& exclusions) {
+  const std::string lower = text::LowerCaseUtf8(entry);
+  return std::any_of(exclusions.begin(), exclusions.end(),
+                     [&](const std::string& prefix) { return lower.starts_with(prefix); });
+}
+
+// Deepest entries first: archive names use "/", the added parent folders "\".
+void sortDeepestFirst(u::StringList& files) {
+  const auto depth = [](const std::string& f) { return std::count(f.begin(), f.end(), '\\'); };
+  std::stable_sort(files.begin(), files.end(),
+                   [&](const std::string& a, const std::string& b) { return depth(a) > depth(b); });
+}
+
+u::Error deleteEntry(const std::string& dir, const std::string& f) {
+  const std::string v = uini::winpath::Join({dir, f});
+  uini::fsys::Kind kind = uini::fsys::Kind::Missing;
+  if (u::Error e = uini::fsys::Examine(v, kind)) {
+    u::Fatal("can't stat file: " + v);
+  }
+  if (kind == uini::fsys::Kind::Missing) {
+    u::WriteErr("file not found " + v + "\n");
+    return {};
+  }
+  u::Debug("del:", f, v);
+  std::error_code ec;
+  std::filesystem::remove(onDisk(v), ec);
+  if (ec && kind != uini::fsys::Kind::Directory) {
+    return u::Error("не удалось удалить файл " + v);
+  }
+  return {};
+}
+
+u::Error removePartially(const Package& s, const std::string& dir) {
+  u::StringList files = u::Split(s.Value("installed_files"), "\n");
+  const u::StringList exclusions = exclusionList(s);
+  sortDeepestFirst(files);
+  for (const std::string& f : files) {
+    if (f.empty()) {
+      continue;  // never the part's folder itself
+    }
+    if (isExcluded(f, exclusions)) {
+      u::Debug("Excluding file:", f);
+      continue;
+    }
+    if (u::Error e = deleteEntry(dir, f)) {
+      return e;
+    }
+  }
+  removeIfEmpty(dir);
+  return {};
+}
+
+// Closes every process of `program`; true when one was closed.
+bool closeProgram(Services& sv, const std::string& program, const std::string& name) {
+  return sysinfo::FindAndTerminateByExe(uini::fsys::NativePath(program), name, sv.processes);
+}
+
+}  // namespace
+
+u::Error RemoveFiles(const Package& s, const std::string& root, bool full) {
+  if (s.sha1.empty()) {
+    return {};
+  }
+  const std::string dir = s.GetAbsPath(root);
+  if (!full) {
+    return removePartially(s, dir);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(onDisk(dir), ec);
+  if (ec) {
+    return u::Error("не удалось удалить файлы пакета " + s.id + " (" + dir + ")");
+  }
+  return {};
+}
+
+u::Error removeSubPkg(Services& sv, Package& s, bool full) {
+  if (u::Error e = unregisterPkg(sv, s, full)) {
+    u::WriteOut("Error: can't unregister package: " + e.text() + "\n");
+  }
+  return RemoveFiles(s, sv.state.root, full && s.ptype != "root");
+}
+
+bool removePkg(Services& sv, Package& p) {
+  u::WriteOut("Удаление пакета " + p.id + " (" + p.name + ") ...\n");
+  killProcesses(sv, p);
+  for (auto it = p.subs.rbegin(); it != p.subs.rend(); ++it) {
+    u::Debug("remove_sub", p.id, (*it)->id);
+    if (u::Error e = removeSubPkg(sv, **it, true)) {
+      u::WriteOut("Error: " + e.text() + "\n");
+      return false;
+    }
+  }
+  const std::string id = p.id;
+  const std::string category = p.category;
+  const bool isRoot = p.ptype == "root";
+  sv.state.local.packages.erase(id);  // may release p
+  if (sv.state.local.Write()) {
+    u::Fatal("Не удалось сохранить репозиторий");
+  }
+  if (!isRoot) {
+    removeIfEmpty(uini::winpath::Join({sv.state.root, "soft", category}));
+  }
+  u::WriteOut("[OK] " + id + " удалён\n");
+  return true;
+}
+
+void RemoveBatch(Services& sv, const u::StringList& ids) {
+  sv.state.local = RepoLoad(sv.state.localRepoPath);
+  std::vector<PackagePtr> found;
+  for (const std::string& id : ids) {
+    const auto it = sv.state.local.packages.find(id);
+    if (it == sv.state.local.packages.end()) {
+      u::Fatal("Package " + id + " not found");
+    }
+    found.push_back(it->second);
+  }
+  for (const PackagePtr& p : found) {
+    removePkg(sv, *p);
+  }
+  sv.deferred.Do(sv.state.root, sv.runner);
+}
+
+void killProcesses(Services& sv, const Package& p) {
+  if (p.extra.contains("kill_path")) {
+    const std::string path = p.GetRelToAbPath(sv.state.root, p.Value("kill_path"));
+    u::Debug("kill_path", path);
+    closeProgram(sv, path, p.name);
+  }
+  std::string program;
+  std::string name;
+  if (p.extra.contains("kill")) {
+    const auto it = sv.state.local.packages.find(p.Value("kill"));
+    if (it != sv.state.local.packages.end()) {
+      program = it->second->GetAbsExePath(sv.state.root);
+      name = it->second->name;
+    }
+  } else {
+    program = p.GetAbsExePath(sv.state.root);
+    name = p.name;
+  }
+  if (!program.empty() && closeProgram(sv, program, name)) {
+    sv.deferred.QueueStart(program);
+  }
+}
+
+}  // namespace pkgman

@@ -1,0 +1,30 @@
+// Removal of installed packages and of single parts (on an update), and the
+// closing of a package's running programs before its files change.
+#pragma once
+#include <string>
+
+#include "qvpm/pkgman/services.h"
+
+namespace pkgman {
+
+// The action "-r": every id looked up in the local repository file (loaded
+// afresh) before anything is removed; a missing one is fatal.
+void RemoveBatch(Services& sv, const u::StringList& ids);
+
+// Removes one installed top-level package: its parts, last first, then its
+// record. False when a part could not be deleted (the record stays).
+bool removePkg(Services& sv, Package& p);
+
+// Unregisters one part and deletes its files (all of them on a removal, only
+// the unpacked entries outside "_new_exclude_update" on an update).
+u::Error removeSubPkg(Services& sv, Package& s, bool full);
+
+// Deletes the part's files; error "не удалось удалить файлы пакета <id> (<dir>)"
+// or "не удалось удалить файл <path>".
+u::Error RemoveFiles(const Package& s, const std::string& root, bool full);
+
+// Closes the programs that must not run while the package changes; a closed
+// program is queued to start again at the end of the run.
+void killProcesses(Services& sv, const Package& p);
+
+}  // namespace pkgman

@@ -1,0 +1,77 @@
+#include "qvpm/pkgman/selfupdate.h"
+
+#include <filesystem>
+
+#include "qvpm/fileman/fs.h"
+#include "qvpm/fileman/pkgunpack.h"
+#include "qvpm/u/files.h"
+#include "qvpm/uini/fsys.h"
+#include "qvpm/uini/winpath.h"
+
+namespace pkgman {
+namespace {
+
+constexpr int kDeleteAttempts = 20;
+
+std::string sideDir(const State& state) { return uini::winpath::Join({state.exeDir, kSideDirName}); }
+
+const PackagePtr& qvpmPackage(const State& state, const char* missing) {
+  const auto it = state.main->packages.find("_qvpm");
+  if (it == state.main->packages.end()) {
+    u::Fatal(missing);
+  }
+  return it->second;
+}
+
+}  // namespace
+
+bool RunsFromSideDir(const std::string& ownExe) {
+  const std::string dir = uini::winpath::Dir(uini::fsys::FromNativePath(ownExe));
+  return uini::winpath::Base(dir) == kSideDirName;
+}
+
+void FirstStageSU(State& state, const std::string& ownExe, vxutils::ProcessRunner& runner) {
+  u::WriteOut("Самообновление...\n");
+  const std::string side = sideDir(state);
+  u::Check(uini::fsys::MakeDirs(side), "");
+  const PackagePtr& p = qvpmPackage(state, "Не найден пакет _qvpm");
+  const fileman::UnzipResult result =
+      fileman::DownloadAndUnpack(p->sha1, uini::fsys::NativePath(side), state.sources, true);
+  u::Check(result.error, "download selfupdate");
+  const std::string next = uini::fsys::NativePath(uini::winpath::Join({side, "qvpm.exe"}));
+  u::Check(runner.startDetached(next, {"selfupdate", ownExe}), "can't start selfupdate");
+}
+
+void SecondStageSU(const u::StringList& argv, const std::string& ownExe, vxutils::ProcessRunner& runner) {
+  u::WriteErr("second stage\n");
+  if (argv.size() < 3 || argv[2].empty()) {
+    return;  // no target: nothing to replace
+  }
+  const std::string& target = argv[2];
+  const std::filesystem::path targetPath = fileman::PathFromUtf8(target);
+  for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
+    u::Delay(250);
+    std::error_code ec;
+    const bool removed = std::filesystem::remove(targetPath, ec);
+    if (!ec && !removed) {  // the target no longer exists
+      u::Check(u::CopyFile(ownExe, target), "copy failed");
+      u::Delay(250);
+      (void)runner.startDetached(target, {"selfupdate", "clean"});
+      return;
+    }
+  }
+  u::WriteErr("faied\n");
+}
+
+void ThridStageSU(State& state) {
+  u::WriteErr("selfupdate clean\n");
+  u::Delay(250);
+  std::error_code ec;
+  std::filesystem::remove_all(fileman::PathFromUtf8(uini::fsys::NativePath(sideDir(state))), ec);
+  u::Check(ec ? u::Error(ec.message()) : u::Error(), "selfupdate clean error");
+  const PackagePtr& p = qvpmPackage(state, "selfupdate pkg not found");
+  state.local.packages.insert_or_assign(p->id, p);
+  (void)state.local.Write();
+}
+
+}  // namespace pkgman

@@ -1,0 +1,209 @@
+#include "qvpm/pkgman/update.h"
+
+#include "qvpm/fileman/download.h"
+#include "qvpm/fileman/signed_zip.h"
+#include "qvpm/fileman/tempfile.h"
+#include "qvpm/pkgman/install.h"
+#include "qvpm/uini/fsys.h"
+#include "qvpm/uini/winpath.h"
+
+namespace pkgman {
+namespace {
+
+// A catalogue larger than this is refused rather than read into memory.
+constexpr std::size_t kMaxCatalogueBytes = 512u << 20;
+
+u::Error readAll(fileman::ReadCloser& reader, std::string& bytes) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    std::size_t got = 0;
+    u::Error e = reader.read(buffer.data(), buffer.size(), got);
+    bytes.append(buffer.data(), got);
+    if (bytes.size() > kMaxCatalogueBytes) {
+      return u::Error("main.repo: too large");
+    }
+    if (e || got == 0) {
+      return e;
+    }
+  }
+}
+
+// The signed catalogue of one downloaded archive.
+u::Error readCatalogue(const std::string& archive, std::string& bytes) {
+  std::unique_ptr<fileman::ReadCloser> reader;
+  if (u::Error e = fileman::ReadZipFileSigned(archive, "main.repo", reader)) {
+    return e;
+  }
+  u::Error e = readAll(*reader, bytes);
+  u::Error closed = reader->close();
+  return e ? e : closed;
+}
+
+void carrySources(Services& sv) {
+  const u::StringList mainSources = sv.state.main->GetSources();
+  const u::StringList localSources = sv.state.local.GetSources();
+  if (u::ListEqualStrict(mainSources, localSources)) {
+    return;
+  }
+  u::Debug("new sources");
+  const bool rotate = !u::ListEqualUnsorted(mainSources, localSources);
+  sv.state.local.AddNewSources(mainSources, rotate);
+  (void)sv.state.local.Write();
+}
+
+void updateIcons(Services& sv) {
+  const PackagePtr icons = GetUpdateablePkg(*sv.state.main, sv.state.local, "_icons");
+  if (!icons) {
+    return;
+  }
+  u::WriteOut("Обновление иконок...\n");
+  if (UpdateIcons(sv, *icons)) {
+    sv.state.local.packages.insert_or_assign(icons->id, icons);
+    if (sv.state.local.Write()) {
+      u::WriteErr("Ошибка: Не удалось сохранить репозиторий\n");
+    }
+  }
+}
+
+// Forced updates always, the others with "all" when they allow automatic updates.
+bool installListed(Services& sv, const std::vector<PackagePtr>& list, bool all) {
+  bool changed = false;
+  for (const PackagePtr& p : list) {
+    if (p->Value("__force_update") == "true") {
+      if (installPkg(sv, p)) {
+        p->extra.insert_or_assign("__updateable", "false");
+        changed = true;
+      }
+      continue;
+    }
+    if (all && p->GetBool("autoupdate") && installPkg(sv, p)) {
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+void printResult(const Repository& main, const std::vector<PackagePtr>& list, bool dumpini) {
+  if (dumpini) {
+    uini::StringSink sink;
+    main.Dump(sink);
+    u::WriteOut("[ОК]\n" + sink.text());
+    return;
+  }
+  std::string text = "Доступны обновления для " + std::to_string(list.size()) + " пакетов.\n";
+  for (const PackagePtr& p : list) {
+    text += p->PrintShort();
+  }
+  u::WriteOut(text);
+}
+
+}  // namespace
+
+u::Error repoDownload(const std::string& destination, u::StringList& sources) {
+  if (sources.empty()) {
+    u::Fatal("Список источников пуст");
+  }
+  const std::string temporary = fileman::MakeTempFilePath("repo");
+  std::string bytes;
+  bool done = false;
+  for (size_t i = 0; i < sources.size() && !done; ++i) {
+    const std::string number = std::to_string(i + 1);
+    if (u::Error e = fileman::DownloadFile(temporary, sources[i] + "/repo", true)) {
+      u::WriteErr(e.text() + "\n");
+      u::WriteOut("Скачать из " + number + "-го источника не удалось, следующий...\n");
+    } else if (u::Error e = readCatalogue(temporary, bytes)) {
+      u::WriteErr(e.text() + "\n");
+      u::WriteOut("Распаковать из " + number + "-го источника не удалось, следующий...\n");
+      bytes.clear();
+    } else {
+      std::swap(sources[0], sources[i]);
+      done = true;
+    }
+  }
+  fileman::RemoveQuietly(temporary);
+  if (!done) {
+    return u::Error("не удалось скачать файл");
+  }
+  u::Check(uini::fsys::WriteAtomic(destination, bytes), "can't create file");
+  return {};
+}
+
+std::vector<PackagePtr> Merge(Repository& main, const Repository& local) {
+  std::vector<PackagePtr> result;
+  for (const auto& [id, q] : local.packages) {
+    const auto found = main.packages.find(id);
+    if (found == main.packages.end()) {
+      q->extra.insert_or_assign("__installed", "true");
+      main.packages.emplace(id, q);
+      continue;
+    }
+    Package& m = *found->second;
+    m.extra.insert_or_assign("__installed", "true");
+    if (!SameVersion(m, *q)) {
+      if (m.GetBool("disable_update")) {
+        continue;
+      }
+      m.extra.insert_or_assign("__updateable", "true");
+      if (CheckForceUpdate(m, q.get())) {
+        m.extra.insert_or_assign("__force_update", "true");
+      }
+      result.push_back(found->second);
+    }
+    for (const auto& [key, value] : q->extra) {
+      if (key.starts_with("_") && !key.starts_with("__")) {
+        m.extra.insert_or_assign(key, value);
+      }
+    }
+  }
+  return result;
+}
+
+PackagePtr GetUpdateablePkg(const Repository& main, const Repository& local, const std::string& id) {
+  const auto m = main.packages.find(id);
+  if (m == main.packages.end()) {
+    return nullptr;
+  }
+  const auto q = local.packages.find(id);
+  return q == local.packages.end() || !SameVersion(*m->second, *q->second) ? m->second : nullptr;
+}
+
+bool UpdateIcons(Services& sv, const Package& p) {
+  const std::string target = uini::fsys::NativePath(uini::winpath::Join({sv.state.userDir, "main.icons"}));
+  u::Error e = fileman::DownloadFileFromUrlList(target, sv.state.sources, p.sha1);
+  u::Warn(e, "icons db: ");
+  return !e;
+}
+
+void RepoUpdate(Services& sv, const std::string& operand, bool dumpini, const std::function<void()>& selfUpdate) {
+  const bool all = operand == "all";
+  if (!operand.empty() && !all) {
+    sv.state.sources = {operand};
+  }
+  u::WriteOut("Обновление репозитория...\n");
+  if (u::Error e = repoDownload(sv.state.mainRepoPath, sv.state.sources)) {
+    u::WriteOut("Ошибка: не удалось обновить репозиторий:\n\t " + e.text() + "\n");
+    return;
+  }
+  sv.state.main = RepoLoad(sv.state.mainRepoPath);
+  carrySources(sv);
+  updateIcons(sv);
+  bool changed = false;
+  if (const PackagePtr gui = GetUpdateablePkg(*sv.state.main, sv.state.local, "_qvpm-gui")) {
+    sysinfo::ConfirmTerminate = false;
+    changed = installPkg(sv, gui);
+  }
+  if (GetUpdateablePkg(*sv.state.main, sv.state.local, "_qvpm") && !sv.state.developerMode) {
+    sv.deferred.Do(sv.state.root, sv.runner);
+    selfUpdate();
+    std::_Exit(0);
+  }
+  std::vector<PackagePtr> list = Merge(*sv.state.main, sv.state.local);
+  changed = installListed(sv, list, all) || changed;
+  if (changed) {
+    list = Merge(*sv.state.main, sv.state.local);
+    sv.deferred.Do(sv.state.root, sv.runner);
+  }
+  printResult(*sv.state.main, list, dumpini);
+}
+
+}  // namespace pkgman
