@@ -165,3 +165,29 @@ def test_message_families(ravlin, tmp_path):
     assert (copies[2]["tag"], bytes.fromhex(copies[2]["hex"])) == (0x4D45, em_block("cm_ReloadBarIcons", True))
     assert [(c["wparam"], c["sent"]) for c in commands] == [(100, True), (101, False)]
     assert [(u["wparam"], u["lparam"], u["sent"]) for u in users] == [(5, 6, True)]
+
+
+def test_send_keys_with_modifiers_reach_the_dialog(ravlin, tmp_path):
+    text = "vcm(519) send(`a+b^(cd){F2}`,findwnd(TDlgCustomColors)) send(`{ENTER}`,findwnd(TDlgCustomColors))"
+    with qvtest.HostSim() as host:
+        assert run(ravlin, tmp_path, "/ef", text) == 0
+        host.wait_for(lambda r: r["event"] == "dialog_close")
+        keys = [(m["name"], m["vk"]) for m in host.messages(window="dialog") if m["name"] in ("keydown", "keyup")]
+    assert keys == [("keydown", 65), ("keyup", 65),
+                    ("keydown", 16), ("keydown", 66), ("keyup", 66), ("keyup", 16),
+                    ("keydown", 17), ("keydown", 67), ("keyup", 67), ("keydown", 68), ("keyup", 68), ("keyup", 17),
+                    ("keydown", 113), ("keyup", 113), ("keydown", 13)]
+
+
+def test_full_screen_layout_and_its_undo(ravlin, tmp_path):
+    with qvtest.HostSim() as host:
+        assert run(ravlin, tmp_path, "FullScreen") == 0
+        assert own_settings(ravlin)["Actions"]["Undo"] == "FullScreenOff"
+        full = host.messages("windowposchanged", window="main")[-1]
+        assert (full["x"], full["y"], full["cx"], full["cy"]) == (0, 0, 1280, 1024)
+        assert run(ravlin, tmp_path, "Undo") == 0
+        assert own_settings(ravlin)["Actions"]["Undo"] == "FullScreenOn"
+        back = host.messages("windowposchanged", window="main")[-1]
+        styles = host.messages("stylechanged", window="main")
+    assert (back["x"], back["y"], back["cx"], back["cy"]) == (160, 128, 960, 768)
+    assert styles[-1]["which"] == "style" and styles[-1]["new"] & 0xC40000 == 0xC40000
