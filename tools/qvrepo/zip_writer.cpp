@@ -204,7 +204,7 @@ class StringReader : public fileman::Reader {
   explicit StringReader(std::string_view bytes) : bytes_(bytes) {}
   u::Error read(char* buffer, std::size_t capacity, std::size_t& got) override {
     got = std::min(capacity, bytes_.size());
-    std::memcpy(buffer, bytes_.data(), got);
+    std::copy_n(bytes_.data(), got, buffer);
     bytes_.remove_prefix(got);
     return {};
   }
