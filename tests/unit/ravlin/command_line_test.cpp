@@ -49,6 +49,8 @@ TEST(CommandLine, SwitchesTakeEffectInOrder) {
   DispatchToken(h.ctx, u"/i=%APPDATA%\\x\\vxmain.ini");
   EXPECT_EQ(h.ctx.hostMainFile, u"C:\\ad\\x\\vxmain.ini");
   DispatchToken(h.ctx, u"/i");
+  DispatchToken(h.ctx, u"/i=");
+  DispatchToken(h.ctx, u"/i=" + std::u16string(1024, u'a'));
   EXPECT_EQ(h.ctx.hostMainFile, u"C:\\ad\\x\\vxmain.ini");
   DispatchToken(h.ctx, u"/w-");
   DispatchToken(h.ctx, u"/l");
