@@ -69,9 +69,8 @@ u::Error deleteEntry(const std::string& dir, const std::string& f) {
   return {};
 }
 
-u::Error removePartially(const Package& s, const std::string& dir) {
+u::Error removeListed(const Package& s, const std::string& dir, const u::StringList& exclusions) {
   u::StringList files = u::Split(s.Value("installed_files"), "\n");
-  const u::StringList exclusions = exclusionList(s);
   sortDeepestFirst(files);
   for (const std::string& f : files) {
     if (f.empty()) {
@@ -102,7 +101,13 @@ u::Error RemoveFiles(const Package& s, const std::string& root, bool full) {
   }
   const std::string dir = s.GetAbsPath(root);
   if (!full) {
-    return removePartially(s, dir);
+    return removeListed(s, dir, exclusionList(s));
+  }
+  // A sub-package that shares its package's folder takes only its own entries;
+  // the folder goes with the package itself, whose hooks still need it.
+  const Package* parent = s.parent();
+  if (parent && parent != &s && parent->GetRelPath() == s.GetRelPath()) {
+    return removeListed(s, dir, {});
   }
   std::error_code ec;
   std::filesystem::remove_all(onDisk(dir), ec);

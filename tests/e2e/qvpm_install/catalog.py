@@ -1,0 +1,97 @@
+"""A published demo catalogue for the package manager's installation tests:
+parts packed and the signed catalogue written with qvrepo, served by the test
+package server, and a host tree in which qvpm runs with -dest."""
+import os
+import stat
+
+import qvtest
+
+SEED = os.path.join(qvtest.SOURCE_DIR, "tests", "fixtures", "deploy", "repo_signing.seed")
+
+
+def native_or_win(path):
+    return qvtest.winpath(path) if qvtest.IS_WINDOWS else str(path)
+
+
+def qvrepo(*args):
+    code, out, err = qvtest.run("qvrepo", [str(a) for a in args])
+    assert code == 0, err.decode("utf-8", "replace")
+    return out.decode().strip()
+
+
+class Catalogue:
+    """Sections of a catalogue whose parts are folders of files.
+
+    parts: {"ed": {"ed.exe": "v1"}, "ed.docs": {...}}; sections: {"ed": {"name": ...}}.
+    publish() packs every part, sets its "sha1" and writes the served folder."""
+
+    def __init__(self, workdir, url):
+        self.workdir = workdir
+        self.url = url
+        self.sections = {"_meta": {"sources": url}}
+        self.categories = {}
+        self.parts = {}
+        self.served = workdir / "served"
+        self.generation = 0
+        self.packed = {}
+
+    def publish(self):
+        self.generation += 1
+        parts_dir = self.workdir / "parts"
+        parts_dir.mkdir(exist_ok=True)
+        for section, files in self.parts.items():
+            if self.packed.get(section) == files:
+                continue  # unchanged content keeps its archive and digest
+            self.packed[section] = dict(files)
+            folder = self.workdir / f"src{self.generation}" / section
+            for name, content in files.items():
+                path = folder / name
+                path.parent.mkdir(parents=True, exist_ok=True)
+                path.write_bytes(content.encode() if isinstance(content, str) else content)
+            self.sections[section]["sha1"] = qvrepo("pack", native_or_win(folder), native_or_win(parts_dir))
+        text = ""
+        for cid, (name, icon) in self.categories.items():
+            text += f"[_cat:{cid}]\nname = {name}\nicon = {icon}\n"
+        for section, keys in self.sections.items():
+            text += f"[{section}]\n" + "".join(f"{k} = {v}\n" for k, v in keys.items())
+        catalogue = self.workdir / "main.repo"
+        catalogue.write_text(text)
+        self.served.mkdir(exist_ok=True)
+        qvrepo("publish", native_or_win(catalogue), native_or_win(parts_dir), native_or_win(self.served),
+               "--seed", native_or_win(SEED))
+        return {s: k.get("sha1", "") for s, k in self.sections.items()}
+
+
+def make_tree(root):
+    """A host folder with vxmain.ini and its user folder."""
+    (root / "user").mkdir(parents=True)
+    (root / "vxmain.ini").write_text("[Configuration]\nLanguage=rus\n")
+    (root / "user" / "user_assoc.ini").write_bytes("[Associations]\n".encode("utf-16"))
+    return root
+
+
+def recorder(path, log):
+    """Natively: an executable script at `path` appending its arguments to `log`."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(f'#!/bin/sh\nprintf "%s %s\\n" "$(basename "$0")" "$*" >> "{log}"\n')
+    path.chmod(path.stat().st_mode | stat.S_IXUSR)
+
+
+def qvpm(tree, *args, timeout=120):
+    code, out, err = qvtest.run("qvpm", list(args) + ["-dest", native_or_win(tree)], timeout=timeout)
+    return code, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
+
+
+def read_utf16(path):
+    return path.read_bytes().decode("utf-16")
+
+
+def file_states(root):
+    """Every file below root with its content, for before/after comparisons."""
+    found = {}
+    for folder, _, files in os.walk(root):
+        for name in files:
+            full = os.path.join(folder, name)
+            with open(full, "rb") as f:
+                found[os.path.relpath(full, root)] = f.read()
+    return found
