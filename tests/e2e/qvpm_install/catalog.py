@@ -34,6 +34,7 @@ class Catalogue:
         self.served = workdir / "served"
         self.generation = 0
         self.packed = {}
+        self.icons = None  # a file published as the icon database
 
     def publish(self):
         self.generation += 1
@@ -57,8 +58,9 @@ class Catalogue:
         catalogue = self.workdir / "main.repo"
         catalogue.write_text(text)
         self.served.mkdir(exist_ok=True)
+        icons = ["--icons", native_or_win(self.icons)] if self.icons else []
         qvrepo("publish", native_or_win(catalogue), native_or_win(parts_dir), native_or_win(self.served),
-               "--seed", native_or_win(SEED))
+               "--seed", native_or_win(SEED), *icons)
         return {s: k.get("sha1", "") for s, k in self.sections.items()}
 
 
