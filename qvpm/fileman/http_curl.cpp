@@ -82,6 +82,9 @@ u::Error CurlResponse::start() {
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, 1000L);
   curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
+  // Sources come from files: only web addresses, never file:// or other schemes.
+  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlResponse::onData);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);

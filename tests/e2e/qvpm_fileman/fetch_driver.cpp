@@ -4,12 +4,15 @@
 //   qvfetch list <destination> <name>[,<name>...] <source>...   (one download per name)
 //   qvfetch unpack <sha1> <destination-folder> <overwrite 0|1> <source>...
 //   qvfetch repo <destination> <source>...   (the catalogue: download, verify, copy out)
+//   qvfetch hash <file>                      (Hashfile; also used by bench/)
+//   qvfetch unzip <archive> <folder>          (Unzip with overwrite; also used by bench/)
 // The last line is "error: <text>" or "ok"; "sources: ..." shows the list's order.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "qvpm/fileman/download.h"
+#include "qvpm/fileman/hash.h"
 #include "qvpm/fileman/pkgunpack.h"
 #include "qvpm/fileman/signed_zip.h"
 #include "qvpm/fileman/tempfile.h"
@@ -92,6 +95,15 @@ int main(int argc, char** argv) {
   }
   if (command == "unpack" && args.size() >= 4) {
     return unpack(args);
+  }
+  if (command == "hash" && args.size() == 2) {
+    u::WriteOut(fileman::Hashfile(args[1]) + "\n");
+    return 0;
+  }
+  if (command == "unzip" && args.size() == 3) {
+    const fileman::UnzipResult result = fileman::Unzip(args[1], args[2], true);
+    u::WriteOut(std::to_string(result.names.size()) + " names");
+    return report(result.error);
   }
   if (command == "repo" && args.size() >= 2) {
     return repo(args);
