@@ -1,5 +1,7 @@
 """The Configuration and Add Item dialogs: their buttons change the configuration,
 OK saves it, Cancel leaves the file as it was."""
+import qvtest
+
 REC = "..\\tools\\rec.exe"
 SHOW = "..\\tools\\show.exe"
 THIRD = "..\\tools\\third.exe"
@@ -25,10 +27,14 @@ def test_buttons_change_the_configuration_and_ok_saves(chooser, keyboard):
     chooser.click(1007)  # new program
     chooser.box(title="Add Item", set_texts={1016: "Third", 1017: THIRD}, press_id=1)
 
-    keyboard.keys(*["Tab"] * 6, "Down")  # All programs: the row after Rec, Show
+    keyboard.keys(*["Tab"] * 6, "Down")  # All programs: from Rec (shown selected) to Show
     chooser.click(1014)  # edit it
-    edit = chooser.box(title="Add Item", set_texts={1016: "Viewer"}, press_id=1)
-    assert [control(edit, i)["text"] for i in (1016, 1017)] == ["Show", SHOW]
+    assert [control(chooser.box(title="Add Item"), i)["text"] for i in (1016, 1017)] == ["Show", SHOW]
+    chooser.click(1020, title="Add Item")  # Absolute, then Relative
+    assert control(chooser.box(title="Add Item"), 1017)["text"] == qvtest.winpath(chooser.root / "tools" / "show.exe")
+    chooser.click(1021, title="Add Item")
+    assert control(chooser.box(title="Add Item"), 1017)["text"] == SHOW
+    chooser.box(title="Add Item", set_texts={1016: "Viewer"}, press_id=1)
 
     chooser.box(title="Configuration", press_id=1)
     assert chooser.stop(proc) == 0
