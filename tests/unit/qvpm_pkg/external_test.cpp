@@ -66,3 +66,41 @@ TEST(External, WindowsArgumentQuoting) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// The real runner natively: scripts stand in for RAVLIN and for a started program.
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "temp_folder.h"
+
+namespace {
+
+using RealRunner = qvtest::TempFolder;
+
+void script(const std::string& file, const std::string& body) {
+  qvtest::TempFolder::put(file, "#!/bin/sh\n" + body);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+}
+
+TEST_F(RealRunner, RavlinIsWaitedForWithTheMacroAsOneArgument) {
+  script(path("user/soft/RAVLIN/RAVLIN.exe"), "printf '%s|' \"$#\" \"$@\" > \"$(dirname \"$0\")/args\"\nexit 0\n");
+  vxutils::ravlin(path("") + "\\", "delay(100) vem(`cm_UnloadPlugins`)");
+  EXPECT_EQ(get(path("user/soft/RAVLIN/args")), "2|/ef|delay(100) vem(`cm_UnloadPlugins`)|");
+}
+
+TEST_F(RealRunner, StartedProgramSeesOneEmptyArgument) {
+  const std::string program = path("with blank/prog.sh");
+  script(program, "printf '%s|' \"$#\" \"$1\" > \"$(dirname \"$0\")/out.tmp\"\nmv \"$(dirname \"$0\")/out.tmp\" \"$(dirname \"$0\")/out\"\n");
+  ASSERT_FALSE(vxutils::StartProcess(program));
+  const std::string out = path("with blank/out");
+  for (int i = 0; i < 600 && !std::filesystem::exists(out); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(get(out), "1||");
+  EXPECT_TRUE(vxutils::StartProcess(path("missing")));
+}
+
+}  // namespace
+#endif
