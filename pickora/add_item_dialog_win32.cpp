@@ -42,7 +42,9 @@ void Browse(HWND dialog) {
   open.lpstrFile = file;
   open.nMaxFile = 512;
   open.lpstrTitle = L"Select a File";
-  open.Flags = OFN_FILEMUSTEXIST | OFN_DONTADDTORECENT;
+  // The current directory must stay the chooser's own folder: the configuration file
+  // and relative program paths are resolved against it.
+  open.Flags = OFN_FILEMUSTEXIST | OFN_DONTADDTORECENT | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameW(&open)) {
     return;
   }

@@ -86,6 +86,9 @@ class Keyboard:
         subprocess.run(["xdotool", "key", "--delay", "100", *names], env=self.env, check=True)
         time.sleep(0.5)  # let the program take them before the next step
 
+    def type_text(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.env, check=True)
+
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", str(path)], env=self.env, check=True)
 

@@ -56,3 +56,22 @@ def test_cancel_and_close_box_leave_the_file_alone(chooser, keyboard):
             keyboard.keys("alt+F4")
         assert chooser.stop(proc) == 0
         assert chooser.config.read_bytes() == saved
+
+
+def test_browse_fills_path_and_description(chooser, keyboard):
+    proc = chooser.start()
+    assert chooser.box(title="Configuration")["found"]
+    chooser.click(1007)  # new program
+    assert chooser.box(title="Add Item")["found"]
+    chooser.click(1018, title="Add Item")  # Browse
+    assert chooser.box(title="Select a File")["found"]
+    keyboard.type_text(qvtest.winpath(chooser.root / "tools" / "rec.exe"))
+    keyboard.keys("Return")
+    add = chooser.box(title="Add Item")
+    assert [control(add, i)["text"] for i in (1016, 1017)] == [
+        "Recording Tool", qvtest.winpath(chooser.root / "tools" / "rec.exe")]
+    chooser.click(1021, title="Add Item")  # Relative
+    chooser.box(title="Add Item", press_id=1)
+    chooser.box(title="Configuration", press_id=1)
+    assert chooser.stop(proc) == 0
+    assert chooser.read() == {"programs": [("Recording Tool", REC)], "types": {}}
