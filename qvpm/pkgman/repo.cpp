@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view kCategoryPrefix = "_cat:";
 
-void addTopLevel(Repository& repo, const std::string& name, const KV& keys) {
+void addTopLevel(Repository& repo, const std::string& name, KV& keys) {
   if (name.starts_with(kCategoryPrefix)) {
     const std::string id = name.substr(kCategoryPrefix.size());
     const auto value = [&](const char* key) {
@@ -20,10 +20,10 @@ void addTopLevel(Repository& repo, const std::string& name, const KV& keys) {
     repo.categories.insert_or_assign(id, Category{id, value("name"), value("icon")});
     return;
   }
-  repo.packages.insert_or_assign(name, NewPackage(name, keys, nullptr));
+  repo.packages.insert_or_assign(name, NewPackage(name, std::move(keys), nullptr));
 }
 
-void addSubPackage(Repository& repo, const std::string& name, const KV& keys) {
+void addSubPackage(Repository& repo, const std::string& name, KV& keys) {
   const size_t dot = name.find('.');
   const std::string parentId = name.substr(0, dot);
   const std::string subId = name.substr(dot + 1);
@@ -32,7 +32,7 @@ void addSubPackage(Repository& repo, const std::string& name, const KV& keys) {
     u::WriteErr("Передупреждение: не найден пакет для подпакета:  " + parentId + " " + subId + "\n");
     return;
   }
-  parent->second->subs.push_back(NewPackage(subId, keys, parent->second));
+  parent->second->subs.push_back(NewPackage(subId, std::move(keys), parent->second));
 }
 
 // "[_cat:id]", "name = ...", "icon = ..." in this order.
@@ -49,15 +49,15 @@ u::Error writeCategory(uini::SW& writer, const Category& category) {
 
 }  // namespace
 
-Repository RepoFromSKV(const uini::SKV& skv, const std::string& path) {
+Repository RepoFromSKV(uini::SKV skv, const std::string& path) {
   Repository repo;
   repo.path = path;
-  for (const auto& [name, keys] : skv) {
+  for (auto& [name, keys] : skv) {
     if (name != "DEFAULT" && name.find('.') == std::string::npos) {
       addTopLevel(repo, name, keys);
     }
   }
-  for (const auto& [name, keys] : skv) {
+  for (auto& [name, keys] : skv) {
     if (name.find('.') != std::string::npos) {
       addSubPackage(repo, name, keys);
     }
@@ -71,7 +71,7 @@ Repository RepoLoad(const std::string& path) {
     u::WriteOut("Не удалось загрузить репозитоиий, ошибка:\n   " + error.text() + "\n");
     std::_Exit(1);
   }
-  return RepoFromSKV(skv, path);
+  return RepoFromSKV(std::move(skv), path);
 }
 
 u::Error Repository::WriteStream(uini::SW& writer) const {

@@ -38,8 +38,8 @@ struct Repository {
 // exit status 1.
 Repository RepoLoad(const std::string& path);
 
-// The same from a parsed map (the loader's two passes).
-Repository RepoFromSKV(const uini::SKV& skv, const std::string& path);
+// The same from a parsed map (the loader's two passes); the keys move into the packages.
+Repository RepoFromSKV(uini::SKV skv, const std::string& path);
 
 // One dump line: key=value with every newline written as "\n".
 void writeKV(uini::SW& writer, const std::string& key, const std::string& value);
