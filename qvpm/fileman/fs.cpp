@@ -21,9 +21,11 @@ u::Error SetFileMode(const std::string& path, std::uint32_t mode) {
 #ifdef _WIN32
   // Windows keeps only the read-only attribute.
   const bool writable = (perms & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
+  if (writable) {
+    return {};  // a file we have just written is writable already
+  }
   std::filesystem::permissions(PathFromUtf8(path), std::filesystem::perms::owner_write,
-                               writable ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove,
-                               ec);
+                               std::filesystem::perm_options::remove, ec);
 #else
   std::filesystem::permissions(PathFromUtf8(path), perms, std::filesystem::perm_options::replace, ec);
 #endif

@@ -18,8 +18,9 @@ std::string PathToUtf8(const std::filesystem::path& path);
 // (less the umask) or truncates. Error "open <path>: <reason>".
 u::Error OpenFile(const std::string& path, const char* mode, std::FILE*& file);
 
-// Sets the file's access and modification times (seconds since 1970, UTC).
-u::Error SetFileTimes(const std::string& path, std::int64_t unixSeconds);
+// Flushes an open file and sets its access and modification times (seconds
+// since 1970, UTC) through its handle.
+u::Error SetOpenFileTimes(std::FILE* file, std::int64_t unixSeconds);
 
 // Applies permission bits: natively the low nine bits; on Windows only whether
 // the owner may write (a file without it becomes read-only).

@@ -16,13 +16,13 @@ u::Error OpenFile(const std::string& path, const char* mode, std::FILE*& file) {
   return {};
 }
 
-u::Error SetFileTimes(const std::string& path, std::int64_t unixSeconds) {
+u::Error SetOpenFileTimes(std::FILE* file, std::int64_t unixSeconds) {
   struct timespec times[2];
   times[0].tv_sec = static_cast<time_t>(unixSeconds);
   times[0].tv_nsec = 0;
   times[1] = times[0];
-  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
-    return u::Error("chtimes " + path + ": " + std::strerror(errno));
+  if (std::fflush(file) != 0 || futimens(fileno(file), times) != 0) {
+    return u::Error(std::string("chtimes: ") + std::strerror(errno));
   }
   return {};
 }

@@ -1,3 +1,5 @@
+#include <io.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -14,20 +16,18 @@ u::Error OpenFile(const std::string& path, const char* mode, std::FILE*& file) {
   return {};
 }
 
-u::Error SetFileTimes(const std::string& path, std::int64_t unixSeconds) {
-  win32::UniqueHandle file(CreateFileW(win32::Widen(path).c_str(), FILE_WRITE_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file) {
-    return u::Error("chtimes " + path + ": " + win32::ErrorText(GetLastError()));
+u::Error SetOpenFileTimes(std::FILE* file, std::int64_t unixSeconds) {
+  if (std::fflush(file) != 0) {
+    return u::Error(std::string("chtimes: ") + std::strerror(errno));
   }
   // FILETIME counts 100 ns steps since 1601.
   const std::uint64_t ticks = static_cast<std::uint64_t>(unixSeconds + 11644473600LL) * 10000000ULL;
   FILETIME time;
   time.dwLowDateTime = static_cast<DWORD>(ticks);
   time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-  if (!SetFileTime(file.get(), nullptr, &time, &time)) {
-    return u::Error("chtimes " + path + ": " + win32::ErrorText(GetLastError()));
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (!SetFileTime(handle, nullptr, &time, &time)) {
+    return u::Error("chtimes: " + win32::ErrorText(GetLastError()));
   }
   return {};
 }

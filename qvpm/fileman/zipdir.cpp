@@ -47,6 +47,9 @@ u::Error copyEntry(ZipArchive& archive, const ZipEntry& entry, const std::string
       break;
     }
   }
+  if (!failure) {
+    SetOpenFileTimes(raw, entry.modified);  // errors ignored, as for times of any copy
+  }
   u::Error closed = file.close();
   reader->close();
   if (failure || closed) {
@@ -56,12 +59,18 @@ u::Error copyEntry(ZipArchive& archive, const ZipEntry& entry, const std::string
   return {};
 }
 
-u::Error extractFile(ZipArchive& archive, const ZipEntry& entry, const std::string& target, bool overwrite) {
+// `lastParent` remembers the folder made for the previous file, so a folder of
+// many files is made once.
+u::Error extractFile(ZipArchive& archive, const ZipEntry& entry, const std::string& target, bool overwrite,
+                     std::filesystem::path& lastParent) {
   const std::filesystem::path path = PathFromUtf8(target);
   std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) {
-    return u::Error("mkdir " + PathToUtf8(path.parent_path()) + ": " + ec.message());
+  if (path.parent_path() != lastParent) {
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) {
+      return u::Error("mkdir " + PathToUtf8(path.parent_path()) + ": " + ec.message());
+    }
+    lastParent = path.parent_path();
   }
   const auto status = std::filesystem::symlink_status(path, ec);
   const bool exists = !ec && std::filesystem::exists(status);
@@ -74,7 +83,6 @@ u::Error extractFile(ZipArchive& archive, const ZipEntry& entry, const std::stri
   if (u::Error e = copyEntry(archive, entry, target)) {
     return e;
   }
-  SetFileTimes(target, entry.modified);  // errors ignored, as for times of any copy
   SetFileMode(target, entry.mode);
   return {};
 }
@@ -123,6 +131,7 @@ UnzipResult Unzip(const std::string& archivePath, const std::string& destination
   if ((result.error = ZipArchive::openFile(archivePath, archive))) {
     return result;
   }
+  std::filesystem::path lastParent;
   for (const ZipEntry& entry : archive->entries()) {
     std::string target;
     if (!EntryTarget(destination, entry.name, target) || (!entry.isDirectory() && target == destination)) {
@@ -135,7 +144,7 @@ UnzipResult Unzip(const std::string& archivePath, const std::string& destination
       std::filesystem::create_directories(PathFromUtf8(target), ec);
       continue;
     }
-    if ((result.error = extractFile(*archive, entry, target, overwrite))) {
+    if ((result.error = extractFile(*archive, entry, target, overwrite, lastParent))) {
       break;
     }
   }
