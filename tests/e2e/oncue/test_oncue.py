@@ -128,7 +128,7 @@ def test_programs_started_with_t_end_at_unload(tmp_path):
         "IniWrite {OUT} R STARTED yes\n"))
 
     def running(suffix):
-        listing = subprocess.run(["ps", "-eo", "args"], capture_output=True, text=True).stdout
+        listing = subprocess.run(["ps", "-ww", "-eo", "args"], capture_output=True, text=True).stdout
         return marker + suffix in listing
 
     with plugin.host():
