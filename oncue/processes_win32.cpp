@@ -9,17 +9,18 @@
 namespace oncue::win32 {
 namespace {
 
-constexpr int kMaxTreeDepth = 64;          // process ids can be reused: no endless descent
-constexpr int kMaxWindowsWalked = 100000;  // the window chain is walked once, bounded
+constexpr int kMaxTreeDepth = 64;  // process ids can be reused: no endless descent
 
-void CloseWindowsOf(DWORD pid) {
-  HWND w = GetTopWindow(nullptr);
-  for (int i = 0; w && i < kMaxWindowsWalked; ++i, w = GetWindow(w, GW_HWNDNEXT)) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if (owner == pid) PostMessageW(w, WM_CLOSE, 0, 0);
-  }
+BOOL CALLBACK PostCloseIfOwned(HWND window, LPARAM pid) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == static_cast<DWORD>(pid)) PostMessageW(window, WM_CLOSE, 0, 0);
+  return TRUE;
 }
+
+// Every top-level window of the process gets a close request. EnumWindows visits the
+// same windows as a walk of the window chain, and also where that chain is incomplete.
+void CloseWindowsOf(DWORD pid) { EnumWindows(PostCloseIfOwned, static_cast<LPARAM>(pid)); }
 
 std::vector<DWORD> ChildrenOf(DWORD pid) {
   std::vector<DWORD> children;

@@ -142,6 +142,61 @@ def test_programs_started_with_t_end_at_unload(tmp_path):
     subprocess.run(["pkill", "-f", marker + "b"])
 
 
+def test_process_tree_ends_at_unload(tmp_path):
+    # /TT ends the started host and the program that host started.
+    marker = f"OncueTree{time.time_ns()}"
+    hostsim = qvtest.winpath(qvtest.exe("hostsim.exe"))
+    boxwatch = qvtest.winpath(qvtest.exe("boxwatch.exe"))
+    params = (f'--title {marker}h --run '
+              f'""{boxwatch} --exe none.exe --timeout 300000 --title {marker}g""')
+    plugin = PluginDir(tmp_path, f'ShellExec /TT "{hostsim}" "{params}"\n'
+                                 "IniWrite {OUT} R STARTED yes\n")
+    with plugin.host() as host:
+        wait_key(plugin, "STARTED")
+        assert wait_running("hostsim.exe", marker + "h") and wait_running("boxwatch.exe", marker + "g")
+        host.unload()
+        host.wait_for(lambda r: r["event"] == "plugin_unload", timeout=60)
+    assert wait_gone("boxwatch.exe", marker + "g") and wait_gone("hostsim.exe", marker + "h")
+
+
+def test_close_request_comes_before_the_end(tmp_path):
+    # /W posts a close request to the program's windows and waits before ending it.
+    marker = f"OncueClose{time.time_ns()}"
+    child_log = tmp_path / "child.jsonl"
+    hostsim = qvtest.winpath(qvtest.exe("hostsim.exe"))
+    plugin = PluginDir(tmp_path, f'ShellExec /T /W:5000 "{hostsim}" '
+                                 f'"--title {marker} --log {qvtest.winpath(str(child_log))}"\n'
+                                 "IniWrite {OUT} R STARTED yes\n")
+    with plugin.host() as host:
+        wait_key(plugin, "STARTED")
+        assert wait_running("hostsim.exe", marker)
+        time.sleep(1)  # the child's window exists
+        host.unload()
+        host.wait_for(lambda r: r["event"] == "plugin_unload", timeout=60)
+    assert wait_gone("hostsim.exe", marker)
+    assert '"name":"close"' in child_log.read_text(errors="replace")
+
+
+def listed(program, marker):
+    """A process whose command line begins with `program` (its own name) holds `marker`."""
+    listing = subprocess.run(["ps", "-ww", "-eo", "args"], capture_output=True, text=True).stdout
+    return any(line.split(" ", 1)[0].endswith(program) and marker in line for line in listing.splitlines())
+
+
+def wait_running(program, marker, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while not listed(program, marker) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    return listed(program, marker)
+
+
+def wait_gone(program, marker, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while listed(program, marker) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    return not listed(program, marker)
+
+
 EXTENSION_SCRIPT = r"""
 LoadLibrary ext.dll
 ExtUpper UP hello world
