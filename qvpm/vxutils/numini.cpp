@@ -30,6 +30,10 @@ std::tuple<uini::Ini, uini::NumKV, u::Error> ReadNumberedIni(const std::string& 
     u::Debug("не удалось прочитать ini-файл: ", path);
     return {std::move(doc), uini::NumKV{}, error};
   }
+  if (doc.incomplete) {
+    // Writing it back would lose the unread rest: the caller warns and leaves it.
+    return {std::move(doc), uini::NumKV{}, u::Error(path + ": not read to its end")};
+  }
   uini::NumKV list = ParseNumbered(doc.Section(section));
   return {std::move(doc), std::move(list), u::Error()};
 }

@@ -11,7 +11,8 @@ namespace vxutils {
 
 // Loads the UTF-16 file and parses the section (created at the end when
 // missing). An unreadable file: the debug line "не удалось прочитать ini-файл: "
-// and the error.
+// and the error. A file not read to its end (over-long line, read error) is
+// an error too, so that it is never written back.
 std::tuple<uini::Ini, uini::NumKV, u::Error> ReadNumberedIni(const std::string& path, const std::string& section);
 
 // The entries as "Filter<i><sub-key>" renumbered from 1 (entries numbered 0 or

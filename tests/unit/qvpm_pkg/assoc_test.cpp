@@ -57,6 +57,14 @@ TEST_F(Associations, MissingFileIsAnErrorAndIsNotCreated) {
   EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
+TEST_F(Associations, FileNotReadToItsEndIsLeftAsItWas) {
+  const std::string original = utf16("[Associations]\nFilter1=" + std::string(70000, 'x') + "\n");
+  put(file(), original);
+  EXPECT_TRUE(vxutils::RegisterAssoc(root(), {"txt"}, "p", "i"));
+  EXPECT_TRUE(vxutils::UnRegisterAssoc(root(), "p"));
+  EXPECT_EQ(get(file()), original);
+}
+
 TEST(Convname, MaskEscapesAndCodePage) {
   const struct {
     std::string name;
