@@ -58,6 +58,8 @@ IniWrite {OUT} R HWND %ONCUE_VXHANDLE%
 IniWrite {OUT} R ARCH %ONCUE_OSARCH%/%ONCUE_VXARCH%
 IniWrite {OUT} R LANG %ONCUE_VXLANG%
 IniWrite {OUT} R ERR %ERROR%
+IniWrite {OUT} R ADMIN %ONCUE_ISADMIN%
+IniWrite {OUT} R CMDLINE "%ONCUE_VXCMDLINE%"
 IniWrite {OUT} R STARTED yes
 Pragma OncueFinalizeSection
 RegDelete /K HKLM64\SOFTWARE\OncueE2E
@@ -87,6 +89,8 @@ def test_start_up_section_messages_and_finalisation(tmp_path):
     assert results["ARCH"] == "64/64"
     assert results["LANG"] == "ENG"
     assert results["ERR"] == "0"
+    assert results["ADMIN"] in ("0", "1")
+    assert "hostsim" in results["CMDLINE"].lower()
     assert results["FINAL"] == "if"  # the finalisation section ran at unload
     assert commands == [(4711, 5), (519, 0)]
     assert [(f["index"], f["type"], f["name"], f["units"]) for f in load["fields"]] == [(0, 1, "Oncue", "")]
