@@ -65,9 +65,18 @@ void SecondStageSU(const u::StringList& argv, const std::string& ownExe, vxutils
 
 void ThridStageSU(State& state) {
   u::WriteErr("selfupdate clean\n");
-  u::Delay(250);
+  // The second stage may still be ending and holding its program: a few tries
+  // before giving up, so that a slow exit does not fail the whole update.
+  const std::filesystem::path side = fileman::PathFromUtf8(uini::fsys::NativePath(sideDir(state)));
   std::error_code ec;
-  std::filesystem::remove_all(fileman::PathFromUtf8(uini::fsys::NativePath(sideDir(state))), ec);
+  for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
+    u::Delay(250);
+    ec.clear();
+    std::filesystem::remove_all(side, ec);
+    if (!ec) {
+      break;
+    }
+  }
   u::Check(ec ? u::Error(ec.message()) : u::Error(), "selfupdate clean error");
   const PackagePtr& p = qvpmPackage(state, "selfupdate pkg not found");
   state.local.packages.insert_or_assign(p->id, p);

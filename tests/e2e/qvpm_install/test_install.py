@@ -1,6 +1,8 @@
 """Installation, update, a failing source, a declined forced update and removal
 against the test package server, on a host tree given with -dest. Natively the
 host's helpers (RAVLIN, pickora) are recording scripts and hooks run sh."""
+import os
+
 import pytest
 
 import qvtest
@@ -100,20 +102,21 @@ def test_install_update_failing_source_declined_force_and_removal(world):
     assert file_states(tree) == before
     server.clear_faults()
 
-    # A declined forced update changes nothing.
+    # A declined forced update (offered by the repository update) changes nothing but the catalogue.
     cat.sections["ed"]["force_update_version"] = "2"
     cat.sections["ed"]["message_before_force_update"] = "Обновить сейчас?"
     cat.publish()
-    qvpm(tree, "-u")
     before = file_states(tree)
     if qvtest.IS_WINDOWS:
-        code, out, _, box = qvtest.run_answering("qvpm", ["-i", "ed", "-dest", qvtest.winpath(tree)],
-                                                 press="Cancel")
+        code, out, _, box = qvtest.run_answering("qvpm", ["-u", "-dest", qvtest.winpath(tree)], press="Cancel")
+        out = out.decode()
         assert box["text"] == "Обновить сейчас?"
     else:
-        code, out, _ = qvpm(tree, "-i", "ed")
-    assert code == 0 and "Срочное обновление" not in out
-    assert file_states(tree) == before
+        code, out, _ = qvpm(tree, "-u")
+    assert code == 0 and "Доступны обновления для 1 пакетов." in out
+    after = file_states(tree)
+    main = os.path.join("user", "main.repo")
+    assert before.pop(main) != after.pop(main) and after == before
 
     code, out, err = qvpm(tree, "-r", "ed", "view")
     assert code == 0, out + err

@@ -1,0 +1,50 @@
+"""The self-update in its three processes, for real under wine: the program in
+the host's user folder replaces itself with the catalogue's "_qvpm"."""
+import shutil
+import time
+
+import qvtest
+from catalog import Catalogue, file_states, make_tree
+from pkgserver import PackageServer
+
+MARK = b"QVNEW-2"  # trailing bytes a PE program carries without harm
+
+
+def wait_until(predicate, limit=90):
+    end = time.monotonic() + limit
+    while not predicate() and time.monotonic() < end:
+        time.sleep(0.25)
+    return predicate()
+
+
+@qvtest.windows_only
+def test_three_stages_replace_the_program_and_record_it(tmp_path):
+    program = open(qvtest.exe("qvpm"), "rb").read()
+    tree = make_tree(tmp_path / "host")
+    user = tree / "user"
+    shutil.copy(qvtest.exe("qvpm"), user / "qvpm.exe")
+    with PackageServer(tmp_path / "work" / "served") as server:
+        (tmp_path / "work").mkdir()
+        cat = Catalogue(tmp_path / "work", server.url())
+        cat.sections["_qvpm"] = {"name": "qvpm", "category": "root", "type": "root"}
+        cat.parts["_qvpm"] = {"qvpm.exe": program + MARK}
+        sha = cat.publish()
+        (user / "local.repo").write_text(f"[_meta]\nsources = {server.url()}\n")
+        code, out, err = qvtest.run(str(user / "qvpm.exe"), ["-u"])
+        assert code == 0, out + err
+        assert "Самообновление..." in out.decode()
+        assert wait_until(lambda: not (user / "_qvpm").exists() and "[_qvpm]" in (user / "local.repo").read_text())
+    assert (user / "qvpm.exe").read_bytes().endswith(MARK)
+    assert f"sha1 = {sha['_qvpm']}" in (user / "local.repo").read_text()
+
+
+@qvtest.windows_only
+def test_second_stage_without_target_touches_nothing(tmp_path):
+    tree = make_tree(tmp_path / "host")
+    side = tree / "user" / "_qvpm"
+    side.mkdir()
+    shutil.copy(qvtest.exe("qvpm"), side / "qvpm.exe")
+    before = file_states(tree)
+    code, _, err = qvtest.run(str(side / "qvpm.exe"), ["selfupdate"])
+    assert code == 0 and b"second stage" in err
+    assert file_states(tree) == before
