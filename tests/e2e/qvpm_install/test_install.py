@@ -76,6 +76,17 @@ def test_install_update_failing_source_declined_force_and_removal(world):
     code, out, _ = qvpm(tree, "-i", "ed")
     assert code == 0 and "Обновление пакета ed не требуется" in out
 
+    # The Enter association switched off and on again by the user; registration hooks on demand.
+    assert qvpm(tree, "unassoc_enter", "ed")[0] == 0
+    assert "*.txt" not in assoc_text(tree)
+    assert "_assoc_enter_on = false" in (tree / "user" / "local.repo").read_text()
+    assert qvpm(tree, "assoc_enter", "ed")[0] == 0
+    assert "*.txt" in assoc_text(tree)
+    assert "_assoc_enter_on = true" in (tree / "user" / "local.repo").read_text()
+    if not qvtest.IS_WINDOWS:
+        assert qvpm(tree, "register")[0] == 0
+        assert (tree / "hooks.log").read_text() == "after\nregister\nregister\n"
+
     # Only the changed part is fetched; the user's settings survive.
     (ed / "settings" / "user.ini").write_text("mine")
     cat.parts["ed.docs"]["docs/readme.txt"] = "docs v2"
