@@ -1,8 +1,10 @@
 """RAVLIN against the stand-in host: the package manager's function texts, window
 functions, INI functions, the log file, undo, error and usage boxes."""
 import configparser
+import json
 import re
 import shutil
+import time
 from pathlib import Path
 
 import pytest
@@ -191,3 +193,67 @@ def test_full_screen_layout_and_its_undo(ravlin, tmp_path):
         styles = host.messages("stylechanged", window="main")
     assert (back["x"], back["y"], back["cx"], back["cy"]) == (160, 128, 960, 768)
     assert styles[-1]["which"] == "style" and styles[-1]["new"] & 0xC40000 == 0xC40000
+
+
+def window_state(hwnd):
+    """The host window's show state as another process sees it (hostclient state)."""
+    code, out, err = qvtest.run(qvtest.exe("hostclient"), ["--hwnd", hwnd, "state"], timeout=60)
+    assert code == 0, err
+    return json.loads(out.decode().split()[-1])
+
+
+def test_show_minimises_restores_hides_and_shows_the_host_window(ravlin, tmp_path):
+    result = tmp_path / "result.ini"
+    f = qvtest.winpath(result)
+    steps = [("minimise", 6), ("restore", 9), ("hide", 0), ("hidden", 0)]
+    text = " ".join(f"set_ini(`{f}`,w,{name},show({command}))" for name, command in steps)
+    with qvtest.HostSim() as host:
+        assert run(ravlin, tmp_path, "/ef", text) == 0
+        hidden = window_state(host.hwnd)
+        sizes = [m["wparam"] for m in host.messages("size", window="main")]
+        shown = [m["wparam"] for m in host.messages("showwindow", window="main")]
+        assert run(ravlin, tmp_path, "/ef", f"set_ini(`{f}`,w,again,show(5))") == 0
+        again = window_state(host.hwnd)
+    values = dict(re.findall(r"^(\w+)=(.*?)\s*$", result.read_text("latin-1"), re.M))
+    # non-zero while the window was visible before the call; a minimised window still is
+    assert [values[name] != "0" for name, _ in steps] == [True, True, True, False]
+    assert values["again"] == "0"
+    assert 1 in sizes and sizes[-1] == 0  # SIZE_MINIMIZED, then SIZE_RESTORED
+    assert shown[-1:] == [0]
+    assert (hidden["visible"], hidden["iconic"]) == (False, False)
+    assert (again["visible"], again["iconic"]) == (True, False)
+
+
+def test_findwnd_skips_windows_of_other_processes(ravlin, tmp_path):
+    result = tmp_path / "result.ini"
+    f = qvtest.winpath(result)
+    text = (f"set_ini(`{f}`,w,before,findwnd(TDlgCustomColors)) vcm(519) "
+            f"set_ini(`{f}`,w,after,findwnd(TDlgCustomColors)) send(`{{ENTER}}`,findwnd(TDlgCustomColors))")
+    with qvtest.HostSim() as host:
+        # a topmost window of the same class in another process, ahead in the z-order
+        other = qvtest.start(qvtest.exe("hostclient"), ["window", "TDlgCustomColors", "Other colours", "60"])
+        while not qvtest.read_output(other)[0].strip():
+            assert other.poll() is None, qvtest.read_output(other)
+            time.sleep(0.1)
+        foreign = json.loads(qvtest.read_output(other)[0].decode().split()[-1])
+        assert foreign["pid"] != host.pid
+        assert run(ravlin, tmp_path, "/ef", text) == 0
+        host.wait_for(lambda r: r["event"] == "dialog_close")
+        dialog = host.records("dialog_open")[-1]["hwnd"]
+    assert dialog != foreign["hwnd"]
+    values = result.read_text("latin-1")
+    assert "before=0" in values
+    assert f"after={dialog}" in values
+
+
+def test_on_top_action_toggles_the_topmost_style(ravlin, tmp_path):
+    # SetWindowPos changes the topmost bit without WM_STYLECHANGED, so the window is asked
+    with qvtest.HostSim() as host:
+        before = window_state(host.hwnd)
+        assert run(ravlin, tmp_path, "OnTop") == 0
+        assert own_settings(ravlin)["Actions"]["Undo"] == "OnTopOff"
+        on = window_state(host.hwnd)
+        assert run(ravlin, tmp_path, "OnTop") == 0
+        assert own_settings(ravlin)["Actions"]["Undo"] == "OnTopOn"
+        off = window_state(host.hwnd)
+    assert [state["exstyle"] & 8 for state in (before, on, off)] == [0, 8, 0]

@@ -13,6 +13,11 @@
 //   hostclient env [CODE]                       {"VARNIX_PATH","VARNIX_INI"} (null when
 //                                               unset); exits with CODE
 //   hostclient msgbox CAPTION TEXT [STYLE]      MessageBoxW; prints {"answer"}, exits with it
+//   hostclient [--hwnd N] state                 the window's show state as seen from another
+//                                               process: {"visible","iconic","zoomed","exstyle"}
+//   hostclient window CLASS TITLE SECONDS       a topmost top-level window of CLASS in this
+//                                               process: prints {"hwnd","pid"}, then keeps it
+//                                               for SECONDS and exits 0
 #include <windows.h>
 
 #include <cstdio>
@@ -38,7 +43,7 @@ int Print(const tooljson::Object& object, int code = 0) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: hostclient [--hwnd N] find|command|copydata|version|keys|env|msgbox ...\n");
+  std::fprintf(stderr, "usage: hostclient [--hwnd N] find|command|copydata|version|keys|env|msgbox|state|window ...\n");
   return 2;
 }
 
@@ -161,6 +166,46 @@ int MsgBox(const Args& args) {
   return Print(tooljson::Object().number("answer", answer), answer);
 }
 
+int State(HWND window) {
+  if (window == nullptr || !IsWindow(window)) {
+    return Print(tooljson::Object().boolean("found", false), 1);
+  }
+  return Print(tooljson::Object()
+                   .boolean("visible", IsWindowVisible(window) != 0)
+                   .boolean("iconic", IsIconic(window) != 0)
+                   .boolean("zoomed", IsZoomed(window) != 0)
+                   .unsignedNumber("exstyle", static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE))));
+}
+
+// Topmost so that it comes before any window of the same class in the z-order that
+// a search walks.
+int OwnWindow(const Args& args) {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = args[1].c_str();
+  RegisterClassW(&windowClass);
+  HWND window = CreateWindowExW(WS_EX_TOPMOST, args[1].c_str(), args[2].c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                nullptr, nullptr, windowClass.hInstance, nullptr);
+  if (window == nullptr) {
+    return Print(tooljson::Object().text("error", win32::ErrorText(GetLastError())), 1);
+  }
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  Print(tooljson::Object().unsignedNumber("hwnd", reinterpret_cast<UINT_PTR>(window)).unsignedNumber("pid",
+                                                                                                   GetCurrentProcessId()));
+  std::fflush(stdout);
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(Number(args[3])) * 1000;
+  while (GetTickCount64() < end) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageW(&msg);
+    }
+  }
+  DestroyWindow(window);
+  return 0;
+}
+
 int Dispatch(HWND host, const Args& args) {
   const std::wstring& name = args[0];
   const std::size_t count = args.size();
@@ -171,6 +216,8 @@ int Dispatch(HWND host, const Args& args) {
   if (name == L"keys" && count >= 3) return Keys(args);
   if (name == L"env") return Env(args);
   if (name == L"msgbox" && count >= 3) return MsgBox(args);
+  if (name == L"state") return State(host);
+  if (name == L"window" && count >= 4) return OwnWindow(args);
   return Usage();
 }
 
