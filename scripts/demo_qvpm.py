@@ -72,7 +72,11 @@ def step(title, tree, host, *args):
     show_changes(before, snapshot(tree))
     for message in host.messages()[seen:]:
         if message["name"] in ("command", "copydata"):
-            print(f"   host received {message['name']} wparam={message['wparam']} lparam={message['lparam']}")
+            if message["name"] == "copydata":
+                data = bytes.fromhex(message.get("hex", "")).decode("latin-1").replace("\0", " ").strip()
+                print(f"   host received copydata {message.get('tag_text', '')} {data}")
+            else:
+                print(f"   host received command {message['wparam']}")
     return code
 
 
@@ -81,10 +85,11 @@ def main():
     try:
         tree = make_tree(work / "Varnix")
         shutil.copy(qvtest.exe("qvpm"), tree / "user" / "qvpm.exe")
-        for program, place in (("RAVLIN", "user/soft/RAVLIN/RAVLIN.exe"), ("pickora", "user/pickora.exe")):
-            if os.path.exists(qvtest.exe(program)):
-                (tree / place).parent.mkdir(parents=True, exist_ok=True)
-                shutil.copy(qvtest.exe(program), tree / place)
+        bin_dir = Path(qvtest.exe("qvpm")).parent
+        for pattern, place in (("RAVLIN*", "user/soft/RAVLIN"), ("pickora*", "user")):
+            for found in bin_dir.glob(pattern):  # the program and its settings files
+                (tree / place).mkdir(parents=True, exist_ok=True)
+                shutil.copy(found, tree / place / found.name)
         (work / "pub").mkdir()
         with PackageServer(work / "pub" / "served") as server, \
                 qvtest.HostSim(varnix_path=str(tree), varnix_ini=str(tree / "vxmain.ini")) as host:
