@@ -73,7 +73,7 @@ def step(title, tree, host, *args):
     for message in host.messages()[seen:]:
         if message["name"] in ("command", "copydata"):
             if message["name"] == "copydata":
-                data = bytes.fromhex(message.get("hex", "")).decode("latin-1").replace("\0", " ").strip()
+                data = bytes.fromhex(message.get("hex", "")).decode("utf-8-sig", "replace").replace("\0", " ").strip()
                 print(f"   host received copydata {message.get('tag_text', '')} {data}")
             else:
                 print(f"   host received command {message['wparam']}")
