@@ -246,14 +246,14 @@ def test_findwnd_skips_windows_of_other_processes(ravlin, tmp_path):
     assert f"after={dialog}" in values
 
 
-def test_on_top_action_toggles_the_topmost_style(ravlin, tmp_path):
+def test_layout_actions_change_the_real_window_and_record_their_undo(ravlin, tmp_path):
     # SetWindowPos changes the topmost bit without WM_STYLECHANGED, so the window is asked
+    rows = [("OnTop", "OnTopOff", 8, False), ("OnTop", "OnTopOn", 0, False),
+            ("Maximize", "Restore", 0, True), ("Restore", "Maximize", 0, False)]
     with qvtest.HostSim() as host:
-        before = window_state(host.hwnd)
-        assert run(ravlin, tmp_path, "OnTop") == 0
-        assert own_settings(ravlin)["Actions"]["Undo"] == "OnTopOff"
-        on = window_state(host.hwnd)
-        assert run(ravlin, tmp_path, "OnTop") == 0
-        assert own_settings(ravlin)["Actions"]["Undo"] == "OnTopOn"
-        off = window_state(host.hwnd)
-    assert [state["exstyle"] & 8 for state in (before, on, off)] == [0, 8, 0]
+        assert window_state(host.hwnd)["exstyle"] & 8 == 0
+        for action, undo, topmost, zoomed in rows:
+            assert run(ravlin, tmp_path, action) == 0
+            state = window_state(host.hwnd)
+            assert (own_settings(ravlin)["Actions"]["Undo"], state["exstyle"] & 8, state["zoomed"]) == \
+                (undo, topmost, zoomed), action
