@@ -56,7 +56,6 @@ PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent) {
   p->category = p->Value("category");
   p->ptype = p->Value("type");
   p->parentRef = parent;
-  p->subs.reserve(10);
   if (!parent) {
     p->subs.push_back(PackagePtr(PackagePtr(), p.get()));  // itself, without owning
   }

@@ -16,12 +16,16 @@ constexpr std::string_view kWideBlanks[] = {
 
 bool isAsciiBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Every wide blank starts and ends with a byte of 0x80 or more: an ASCII byte at
+// that end settles the question without the table.
+bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
 size_t leadingBlank(std::string_view s) {
   if (s.empty()) {
     return 0;
   }
-  if (isAsciiBlank(s.front())) {
-    return 1;
+  if (isAscii(s.front())) {
+    return isAsciiBlank(s.front()) ? 1 : 0;
   }
   for (std::string_view blank : kWideBlanks) {
     if (s.starts_with(blank)) {
@@ -35,8 +39,8 @@ size_t trailingBlank(std::string_view s) {
   if (s.empty()) {
     return 0;
   }
-  if (isAsciiBlank(s.back())) {
-    return 1;
+  if (isAscii(s.back())) {
+    return isAsciiBlank(s.back()) ? 1 : 0;
   }
   for (std::string_view blank : kWideBlanks) {
     if (s.ends_with(blank)) {

@@ -80,12 +80,7 @@ class LineParser {
   std::string malformed_;
 };
 
-std::string decode(std::string_view bytes, bool utf16) {
-  if (!utf16) {
-    return std::string(bytes);
-  }
-  return text::Utf16ToUtf8(text::DecodeUtf16Bytes(bytes));
-}
+std::string decodeUtf16(std::string_view bytes) { return text::Utf16ToUtf8(text::DecodeUtf16Bytes(bytes)); }
 
 }  // namespace
 
@@ -120,11 +115,13 @@ u::Error loadReader(std::string_view text, IniEvents& events, std::string* malfo
 
 bool parseFileBytes(std::string_view bytes, bool utf16, const u::Error& readError, IniEvents& events,
                     std::string* malformed) {
-  std::string text = decode(bytes, utf16);
+  // Bytes are parsed where they lie; only UTF-16 needs a decoded copy.
+  const std::string decoded = utf16 ? decodeUtf16(bytes) : std::string();
+  std::string_view text = utf16 ? std::string_view(decoded) : bytes;
   if (readError) {
     // Only whole lines of a file that could not be read to its end.
     const size_t lastNewline = text.rfind('\n');
-    text.resize(lastNewline == std::string::npos ? 0 : lastNewline + 1);
+    text = text.substr(0, lastNewline == std::string_view::npos ? 0 : lastNewline + 1);
   }
   u::Error stop = loadReader(text, events, malformed);
   if (!stop && readError) {
