@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "qvpm/u/console.h"
 
@@ -52,14 +53,18 @@ u::Error writeCategory(uini::SW& writer, const Category& category) {
 Repository RepoFromSKV(uini::SKV skv, const std::string& path) {
   Repository repo;
   repo.path = path;
-  for (auto& [name, keys] : skv) {
-    if (name != "DEFAULT" && name.find('.') == std::string::npos) {
-      addTopLevel(repo, name, keys);
+  // Each section leaves the map once used, so that its memory serves the
+  // packages built after it instead of adding to the peak.
+  for (auto it = skv.begin(); it != skv.end();) {
+    const bool topLevel = it->first != "DEFAULT" && it->first.find('.') == std::string::npos;
+    if (topLevel) {
+      addTopLevel(repo, it->first, it->second);
     }
+    it = topLevel ? skv.erase(it) : std::next(it);
   }
-  for (auto& [name, keys] : skv) {
-    if (name.find('.') != std::string::npos) {
-      addSubPackage(repo, name, keys);
+  for (auto it = skv.begin(); it != skv.end(); it = skv.erase(it)) {
+    if (it->first.find('.') != std::string::npos) {
+      addSubPackage(repo, it->first, it->second);
     }
   }
   return repo;
