@@ -126,6 +126,7 @@ tooljson::Object Describe(const Box& box) {
   object.boolean("found", true)
       .unsignedNumber("pid", box.pid)
       .unsignedNumber("hwnd", reinterpret_cast<UINT_PTR>(box.hwnd))
+      .unsignedNumber("owner", reinterpret_cast<UINT_PTR>(GetWindow(box.hwnd, GW_OWNER)))
       .text("class", win32::Narrow(box.className))
       .text("caption", win32::Narrow(box.caption))
       .text("text", text)

@@ -245,7 +245,7 @@ def boxwatch(target, press=None, press_id=None, timeout=20.0, cls=None, title=No
     '&' and case ignored); `press_id`: a control id; neither: only read. `cls`:
     window class (default "#32770", "*" any); `title`: part of the caption;
     `set_texts`: {control id: text} written before pressing.
-    Fields: found, pid, hwnd, class, caption, text (the visible static texts joined
+    Fields: found, pid, hwnd, owner (the owner window's handle, 0 for none), class, caption, text (the visible static texts joined
     by line feeds), texts, buttons (visible push-button labels), controls [{id,
     class, text, visible, enabled}], pressed, pressed_id, closed, error."""
     args = ["--pid", target] if isinstance(target, int) else ["--exe", target]

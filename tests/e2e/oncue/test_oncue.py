@@ -1,6 +1,7 @@
 """Oncue.dll loaded by the stand-in host: start-up and finalisation sections,
 host messages, environment, INI files, registry views, programs ended at unload,
 error boxes and the extension library."""
+import os
 import subprocess
 import time
 
@@ -104,7 +105,9 @@ def test_error_box_is_numbered_and_the_script_goes_on(tmp_path):
     with plugin.host() as host:
         box = qvtest.boxwatch(host.pid, press="OK", timeout=30)
         results = wait_key(plugin, "AFTER")
+        hwnd = host.hwnd
     assert box["found"] and box["pressed"]
+    assert box["owner"] == hwnd  # owned by the host's main window
     assert box["caption"] == "Oncue plugin error"
     assert "Error in command at line [1]:" in box["text"]
     assert "Unknown command: NoSuchCommand" in box["text"]
@@ -230,6 +233,9 @@ def test_extension_library_requests_and_record_calls(tmp_path):
     with plugin.host() as host:
         box = qvtest.boxwatch(host.pid, press="OK", timeout=30)
         results = wait_key(plugin, "DONE")
+        released = os.path.join(plugin.root, "ext.dll64.released")  # left by the library's FreeLibrary
+        assert not os.path.exists(released)  # still loaded while the plug-in runs
+    assert os.path.exists(released)  # freed at the plug-in's unload
     assert "Unknown command: FromExtension" in box["text"]
     assert results["STATUS"] == "5"
     assert results["UP"] == "HELLO WORLD"

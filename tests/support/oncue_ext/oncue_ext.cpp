@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "oncue/records.h"
@@ -61,7 +62,23 @@ void Register(const char16_t* name, std::int32_t flags, oncue::TRecordFunc fn) {
   Request().At(4, flags).At(8, name).At(16, fn).Send(1);
 }
 
+// Leaves "<library path>.released" when FreeLibrary unmaps the library (not at
+// process end), so a test can see from outside that the plug-in let it go.
+void MarkReleased(HINSTANCE self) {
+  wchar_t path[MAX_PATH + 16] = {};
+  const DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  std::wcscat(path, L".released");
+  const HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
 }  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) MarkReleased(self);
+  return TRUE;
+}
 
 extern "C" {
 
