@@ -66,6 +66,12 @@ ReadOutcome ReadWhole(const std::string& path, std::string& bytes) {
     outcome.openError = errnoError("open", native, errno);
     return outcome;
   }
+  // Room for the whole file at once: growing by doubling would copy it and
+  // could hold twice its size at the peak.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    bytes.reserve(static_cast<size_t>(info.st_size));
+  }
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
