@@ -58,7 +58,10 @@ function(qv_add_e2e name dir)
   add_test(NAME ${name}
     COMMAND ${QV_PYTHON} -m pytest -q -p no:cacheprovider ${dir}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-  set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT ${arg_TIMEOUT}
+  # One e2e folder at a time: the package manager refuses a second instance of
+  # the same program file, and the host stand-ins are found by window class, so
+  # suites running side by side would meet each other's processes and windows.
+  set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT ${arg_TIMEOUT} RESOURCE_LOCK e2e
     ENVIRONMENT "QV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QV_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/tests;QV_WINE=${wine};QV_PLATFORM=${platform};QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
 endfunction()
 
