@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -130,7 +131,14 @@ TEST(ProcessList, ErrorNamesTheUnderlyingFailure) {
 TEST(ProcessList, TheRealSystemFindsThisTestProgram) {
   std::string own;
   ASSERT_FALSE(sysinfo::OwnExecutablePath(own));
-  EXPECT_EQ(FindProcessByExePath(own).size(), 1u);
+  // Other cases of this program may run beside this one: look for our own process.
+#ifdef _WIN32
+  const auto self = static_cast<std::int32_t>(GetCurrentProcessId());
+#else
+  const auto self = static_cast<std::int32_t>(getpid());
+#endif
+  const std::vector<sysinfo::Process> found = FindProcessByExePath(own);
+  EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const auto& p) { return p.Pid == self; }));
 }
 
 }  // namespace
