@@ -1,5 +1,3 @@
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +9,7 @@
 
 #include "qvpm/pkgman/hooks.h"
 #include "qvpm/uini/fsys.h"
-
-extern char** environ;
+#include "qvpm/vxutils/spawn_posix.h"
 
 namespace pkgman {
 namespace {
@@ -55,24 +52,9 @@ class PosixCommands final : public CommandSystem {
   }
 
   u::Error start(const std::string& program, const u::StringList& args, bool interactive, bool detached) override {
-    const std::string native = uini::fsys::NativePath(program);
-    std::vector<std::string> strings{native};
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : strings) {
-      argv.push_back(s.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int fd = 0; fd <= 2 && !interactive; ++fd) {
-      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    }
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, native.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      return u::Error(std::strerror(rc));
+    if (u::Error e = vxutils::SpawnProcess(program, args, !interactive, pid)) {
+      return e;
     }
     int status = 0;
     while (!detached && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -8,40 +8,18 @@
 
 #include "qvpm/uini/fsys.h"
 #include "qvpm/vxutils/external.h"
+#include "qvpm/vxutils/spawn_posix.h"
 
 extern char** environ;
 
 namespace vxutils {
 namespace {
 
-// posix_spawn with the null device as the three standard streams.
-u::Error spawn(const std::string& program, const u::StringList& args, pid_t& pid) {
-  const std::string native = uini::fsys::NativePath(program);
-  std::vector<std::string> strings{native};
-  strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : strings) {
-    argv.push_back(s.data());
-  }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd = 0; fd <= 2; ++fd) {
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  }
-  const int rc = posix_spawn(&pid, native.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    return u::Error("start " + native + ": " + std::strerror(rc));
-  }
-  return {};
-}
-
 class PosixRunner final : public ProcessRunner {
  public:
   u::Error runAndWait(const std::string& program, const u::StringList& args, int& exitCode) override {
     pid_t pid = 0;
-    if (u::Error e = spawn(program, args, pid)) {
+    if (u::Error e = SpawnProcess(program, args, true, pid)) {
       return e;
     }
     int status = 0;
@@ -59,11 +37,33 @@ class PosixRunner final : public ProcessRunner {
 
   u::Error startDetached(const std::string& program, const u::StringList& args) override {
     pid_t pid = 0;
-    return spawn(program, args, pid);
+    return SpawnProcess(program, args, true, pid);
   }
 };
 
 }  // namespace
+
+u::Error SpawnProcess(const std::string& program, const u::StringList& args, bool quiet, pid_t& pid) {
+  const std::string native = uini::fsys::NativePath(program);
+  std::vector<std::string> strings{native};
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) {
+    argv.push_back(s.data());
+  }
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd <= 2 && quiet; ++fd) {
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  const int rc = posix_spawn(&pid, native.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    return u::Error("start " + native + ": " + std::strerror(rc));
+  }
+  return {};
+}
 
 ProcessRunner& SystemRunner() {
   static PosixRunner runner;

@@ -1,0 +1,16 @@
+// Starting a program natively (POSIX only): posix_spawn with the program's path
+// in native form and the environment of this process.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+
+#include "qvpm/u/errors.h"
+#include "qvpm/u/utils.h"
+
+namespace vxutils {
+
+// With `quiet`, the three standard streams are the null device; otherwise they are ours.
+u::Error SpawnProcess(const std::string& program, const u::StringList& args, bool quiet, pid_t& pid);
+
+}  // namespace vxutils
