@@ -1,5 +1,8 @@
 #include "tools/hostsim/host_window.h"
 
+#include <memory>
+#include <string>
+
 #include "common/win32/wide.h"
 #include "host/host.h"
 #include "tools/hostsim/colors_dialog.h"
@@ -61,6 +64,23 @@ LRESULT Answer(HostState& state, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT
   return result;
 }
 
+int CALLBACK CountFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  ++*reinterpret_cast<int*>(found);
+  return 0;  // one match is enough
+}
+
+// Whether this process can use the family: fonts a plug-in added privately count too.
+void LogFontFamily(HostState& state, const std::wstring& family) {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(wanted.lfFaceName, family.c_str(), LF_FACESIZE);
+  int found = 0;
+  HDC dc = GetDC(nullptr);
+  EnumFontFamiliesExW(dc, &wanted, CountFamily, reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, dc);
+  state.log.write("fonts", tooljson::Object().text("family", win32::Narrow(family)).boolean("found", found > 0));
+}
+
 void ChildExited(HostState& state, int code) {
   const auto body = tooljson::Object().number("code", code);
   state.log.write("child_exit", body);
@@ -71,13 +91,16 @@ void ChildExited(HostState& state, int code) {
   }
 }
 
-bool HandlePrivate(HostState& state, UINT msg, WPARAM wparam) {
+bool HandlePrivate(HostState& state, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case kMsgChildExited:
       ChildExited(state, static_cast<int>(wparam));
       return true;
     case kMsgStdinLine:
-      if (wparam == static_cast<WPARAM>(StdinCommand::Unload)) {
+      if (wparam == static_cast<WPARAM>(StdinCommand::Fonts)) {
+        std::unique_ptr<std::wstring> family(reinterpret_cast<std::wstring*>(lparam));
+        LogFontFamily(state, *family);
+      } else if (wparam == static_cast<WPARAM>(StdinCommand::Unload)) {
         state.plugin.unload("stdin");
       } else {
         PostMessageW(state.main, WM_CLOSE, 0, 0);  // closes exactly as a closed window does
@@ -103,7 +126,7 @@ LRESULT HandleMessage(HostState& state, HWND window, UINT msg, WPARAM wparam, LP
   if (msg == WM_COPYDATA) {
     return Answer(state, msg, wparam, lparam, static_cast<LRESULT>(state.options.copyDataAnswer));
   }
-  if (HandlePrivate(state, msg, wparam)) {
+  if (HandlePrivate(state, msg, wparam, lparam)) {
     return 0;
   }
   RecordMessage(state, "main", msg, wparam, lparam);

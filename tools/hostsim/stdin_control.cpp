@@ -3,6 +3,7 @@
 #include <string>
 #include <thread>
 
+#include "common/win32/wide.h"
 #include "tools/hostsim/message_record.h"
 
 namespace hostsim {
@@ -25,6 +26,9 @@ void ReadCommands(HWND window) {
     }
     if (line == "unload") {
       Post(window, StdinCommand::Unload);
+    } else if (line.rfind("fonts ", 0) == 0) {
+      auto* family = new std::wstring(win32::Widen(line.substr(6)));
+      PostMessageW(window, kMsgStdinLine, static_cast<WPARAM>(StdinCommand::Fonts), reinterpret_cast<LPARAM>(family));
     } else if (line == "close") {
       Post(window, StdinCommand::Close);
       return;

@@ -24,6 +24,7 @@ hostsim's log: one JSON object per line, each with "seq" (1, 2, ...), "t"
                    fields [{index, type, name, units}], value_result
   "plugin_unload"  path, reason ("close"|"timer"|"stdin"|"exit"|...), ok
   "child_start"    command, ok, pid | error       "child_exit"  code
+  "fonts"          family, found (answer to the stdin line "fonts FAMILY")
   "closing"        reason            "exit"  code
 """
 
@@ -436,6 +437,19 @@ class HostSim:
     def unload(self):
         """Asks hostsim to free the plug-in now."""
         self._send("unload")
+
+    def font_available(self, family, timeout=30.0):
+        """Whether hostsim's process can use a font family now (fonts added
+        privately by a plug-in count too)."""
+        before = len(self.records("fonts"))
+        self._send("fonts " + family)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            answers = self.records("fonts")
+            if len(answers) > before:
+                return answers[before]["found"]
+            time.sleep(0.05)
+        pytest.fail(f"hostsim did not answer the font query for {family}")
 
     def _send(self, line):
         try:

@@ -288,3 +288,28 @@ def test_language_section_translates_the_boxes(tmp_path):
     assert box["caption"] == "Oncue-Fehler"
     assert "Error in command at line [2]:" in box["text"]
     assert "Unbekannter Befehl: NoSuchCommand" in box["text"]
+
+
+def renamed_font(folder):
+    """A TrueType file whose family no font of the system has: a packaged font
+    with its names rewritten (same lengths, so the tables keep their layout)."""
+    with open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb") as handle:
+        data = handle.read()
+    for old, new in (("DejaVu Sans", "Qvtst Probe"), ("DejaVuSans", "QvtstProbe")):
+        data = data.replace(old.encode(), new.encode())
+        data = data.replace(old.encode("utf-16-be"), new.encode("utf-16-be"))
+    path = os.path.join(str(folder), "probe.ttf")
+    with open(path, "wb") as handle:
+        handle.write(data)
+    return path
+
+
+def test_font_is_added_for_the_host_and_removed_at_unload(tmp_path):
+    font = renamed_font(tmp_path)
+    plugin = PluginDir(tmp_path, f"LoadFont {qvtest.winpath(font)}\nIniWrite {{OUT}} R FONT yes\n")
+    with plugin.host() as host:
+        wait_key(plugin, "FONT")
+        assert host.font_available("Qvtst Probe")
+        host.unload()
+        host.wait_for(lambda r: r["event"] == "plugin_unload")
+        assert not host.font_available("Qvtst Probe")
