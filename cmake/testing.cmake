@@ -38,6 +38,22 @@ function(qv_add_unit_test name)
     PROPERTIES LABELS unit ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
+# A helper program of the tests, built into <build>/tests where the e2e helpers
+# find it. WIDE_MAIN: its Windows entry is wmain; GUI: a windowless Windows program.
+function(qv_add_test_program name)
+  cmake_parse_arguments(arg "WIDE_MAIN;GUI" "" "SOURCES;LIBS" ${ARGN})
+  if(arg_GUI)
+    add_executable(${name} WIN32 ${arg_SOURCES})
+  else()
+    add_executable(${name} ${arg_SOURCES})
+  endif()
+  target_link_libraries(${name} PRIVATE ${arg_LIBS})
+  if(WIN32 AND arg_WIDE_MAIN)
+    target_link_options(${name} PRIVATE -municode)
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()
+
 # A pytest folder as one ctest test. The tests find the programs through QV_BIN_DIR and
 # run Windows programs through QV_WINE (empty natively).
 function(qv_add_e2e name dir)
