@@ -10,9 +10,14 @@ NOT_FOUND = "The data requested was not found."
 MORE_DATA = "More data is available than the memory buffer had allocated."
 
 
+def keyloom_with_errors(*args, cwd):
+    """(exit code, printed lines, standard error text)."""
+    code, out, err = qvtest.run("Keyloom", args, cwd=cwd)
+    return code, out.decode("latin-1").replace("\r\n", "\n").split("\n")[:-1], err.decode("latin-1")
+
+
 def keyloom(*args, cwd):
-    code, out, _ = qvtest.run("Keyloom", args, cwd=cwd)
-    return code, out.decode("latin-1").replace("\r\n", "\n").split("\n")[:-1]
+    return keyloom_with_errors(*args, cwd=cwd)[:2]
 
 
 @pytest.fixture
@@ -72,10 +77,9 @@ def expected_usage(program):
     (["/f:sample.ini", "/?"], 1), (["-?", "/f:missing.ini"], 1),
 ])
 def test_usage(folder, args, code):
-    got_code, lines = keyloom(*args, cwd=folder)
+    got_code, lines, errors = keyloom_with_errors(*args, cwd=folder)
     expected = expected_usage("Keyloom.exe")
-    assert got_code == code
-    assert lines[:30] == expected
+    assert (got_code, lines[:30]) == (code, expected), errors
     assert lines[30] != "" and lines[31:] == [""]
 
 
