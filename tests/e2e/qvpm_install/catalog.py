@@ -48,7 +48,10 @@ class Catalogue:
             for name, content in files.items():
                 path = folder / name
                 path.parent.mkdir(parents=True, exist_ok=True)
-                path.write_bytes(content.encode() if isinstance(content, str) else content)
+                data = content.encode() if isinstance(content, str) else content
+                path.write_bytes(data)
+                if data.startswith((b"#!", b"\x7fELF")):
+                    path.chmod(0o755)  # the archive keeps the mode: natively the program runs
             self.sections[section]["sha1"] = qvrepo("pack", native_or_win(folder), native_or_win(parts_dir))
         text = ""
         for cid, (name, icon) in self.categories.items():
@@ -79,8 +82,8 @@ def recorder(path, log):
     path.chmod(path.stat().st_mode | stat.S_IXUSR)
 
 
-def qvpm(tree, *args, timeout=120):
-    code, out, err = qvtest.run("qvpm", list(args) + ["-dest", native_or_win(tree)], timeout=timeout)
+def qvpm(tree, *args, timeout=120, env=None):
+    code, out, err = qvtest.run("qvpm", list(args) + ["-dest", native_or_win(tree)], timeout=timeout, env=env)
     return code, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
 
 

@@ -1,4 +1,4 @@
-// sleeper SECONDS            waits, then exits 0
+// sleeper SECONDS            waits, then exits 0 (no SECONDS or an empty one: 60)
 // sleeper --guard EXE SECONDS keeps one "EXE SECONDS" running: starts it again
 //                            within 50 ms whenever it ends, for SECONDS in all
 #include <chrono>
@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
     guard(argv[2], std::atoi(argv[3]));
     return 0;
   }
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  // An empty argument counts as none: the package manager starts programs again
+  // with one empty argument.
+  const int seconds = argc > 1 && argv[1][0] != '\0' ? std::atoi(argv[1]) : 60;
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   return 0;
 }

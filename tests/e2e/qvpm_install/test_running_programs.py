@@ -1,0 +1,45 @@
+"""A package whose program runs while the package changes: qvpm asks first (a
+message box under wine, the terminal natively). Declining changes nothing;
+agreeing ends the program, replaces or removes its files and starts the program
+again at the end of the run (a removed one fails to start, silently)."""
+from catalog import file_states, qvpm
+from programs import MARK, end_program, program_bytes, qvpm_answering, start_program, written_path
+
+QUESTION = "В связи с обновлением, приложение (Editor) будет закрыто. Продолжить?"
+
+
+def start_line(err, program):
+    return [line for line in err.splitlines() if line.startswith("start ")] == ["start " + written_path(program)]
+
+
+def test_update_and_removal_close_the_running_program_after_asking(site, leftovers):
+    cat, server, tree = site
+    sleeper = program_bytes("sleeper")
+    cat.sections["ed"] = {"name": "Editor", "category": "tools"}
+    cat.parts["ed"] = {"ed.exe": sleeper}
+    cat.publish()
+    assert qvpm(tree, "-u", server.url())[0] == 0 and qvpm(tree, "-i", "ed")[0] == 0
+    program = tree / "soft" / "tools" / "ed" / "ed.exe"
+    leftovers.append(program)
+    running = start_program(program)
+    cat.parts["ed"] = {"ed.exe": sleeper + MARK}
+    cat.publish()
+    assert qvpm(tree, "-u")[0] == 0
+
+    before = file_states(tree)
+    code, out, err, prompt = qvpm_answering(tree, "-i", "ed", ok=False)
+    assert code == 1 and "Varnix - Quenvale" in prompt and QUESTION in prompt, out + err
+    assert running.poll() is None and file_states(tree) == before
+
+    code, out, err, prompt = qvpm_answering(tree, "-i", "ed", ok=True)
+    assert code == 0 and QUESTION in prompt and "[OK] ed установлен" in out, out + err
+    assert running.wait(timeout=30) is not None
+    assert program.read_bytes() == sleeper + MARK
+    assert start_line(err, program)
+
+    # The program started again at the end of the update is found and closed again.
+    code, out, err, prompt = qvpm_answering(tree, "-r", "ed", ok=True)
+    assert code == 0 and QUESTION in prompt and "[OK] ed удалён" in out, out + err
+    assert not (tree / "soft" / "tools").exists()
+    assert start_line(err, program)
+    assert not end_program(program)
