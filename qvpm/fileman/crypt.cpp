@@ -13,6 +13,20 @@ namespace {
 constexpr std::size_t kMaxKeyLength = 255;
 constexpr std::size_t kCipherChunk = 64 * 1024;
 
+std::string_view deployedBaseKey() {
+  const auto& base = deploy::kCipherBaseKey;
+  return std::string_view(reinterpret_cast<const char*>(base.data()), base.size());
+}
+
+// The keystream for one remote name, as both directions use it. A cipher that
+// cannot be created ends the process with "Fatal error".
+std::unique_ptr<Rc4> downloadKeystream(std::string_view baseKey, std::string_view name) {
+  checkMessage() = "Fatal error";
+  std::unique_ptr<Rc4> cipher;
+  check(Rc4::create(DeriveCipherKey(baseKey, name), cipher));
+  return cipher;
+}
+
 class CipherWriter : public Writer {
  public:
   CipherWriter(Writer& target, std::unique_ptr<Rc4> cipher) : target_(target), cipher_(std::move(cipher)) {}
@@ -38,6 +52,24 @@ class CipherWriter : public Writer {
   std::vector<char> buffer_;
 };
 
+class CipherReader : public Reader {
+ public:
+  CipherReader(std::unique_ptr<Reader> source, std::unique_ptr<Rc4> cipher)
+      : source_(std::move(source)), cipher_(std::move(cipher)) {}
+
+  u::Error read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    // The bytes that came with an error are deciphered too, so that the
+    // keystream stays in step with what the caller received.
+    u::Error e = source_->read(buffer, capacity, got);
+    cipher_->apply(buffer, got);
+    return e;
+  }
+
+ private:
+  std::unique_ptr<Reader> source_;
+  std::unique_ptr<Rc4> cipher_;
+};
+
 }  // namespace
 
 std::string DeriveCipherKey(std::string_view baseKey, std::string_view name) {
@@ -53,15 +85,15 @@ std::string DeriveCipherKey(std::string_view baseKey, std::string_view name) {
 }
 
 std::unique_ptr<Writer> CryptWriterWithKey(Writer& target, std::string_view baseKey, std::string_view name) {
-  checkMessage() = "Fatal error";
-  std::unique_ptr<Rc4> cipher;
-  check(Rc4::create(DeriveCipherKey(baseKey, name), cipher));
-  return std::make_unique<CipherWriter>(target, std::move(cipher));
+  return std::make_unique<CipherWriter>(target, downloadKeystream(baseKey, name));
 }
 
 std::unique_ptr<Writer> CryptWriter(Writer& target, std::string_view name) {
-  const auto& base = deploy::kCipherBaseKey;
-  return CryptWriterWithKey(target, std::string_view(reinterpret_cast<const char*>(base.data()), base.size()), name);
+  return CryptWriterWithKey(target, deployedBaseKey(), name);
+}
+
+std::unique_ptr<Reader> CryptReader(std::unique_ptr<Reader> source, std::string_view name) {
+  return std::make_unique<CipherReader>(std::move(source), downloadKeystream(deployedBaseKey(), name));
 }
 
 }  // namespace fileman

@@ -23,4 +23,10 @@ std::unique_ptr<Writer> CryptWriter(Writer& target, std::string_view name);
 // The same with an explicit base key (the publishing tool and tests).
 std::unique_ptr<Writer> CryptWriterWithKey(Writer& target, std::string_view baseKey, std::string_view name);
 
+// A reader that yields what `source` yields, passed through the same keystream
+// as CryptWriter(name): deciphering on read, so that a download can decipher on
+// the thread that receives. Owns `source`. Sets checkMessage() and ends the
+// process through check like CryptWriter.
+std::unique_ptr<Reader> CryptReader(std::unique_ptr<Reader> source, std::string_view name);
+
 }  // namespace fileman

@@ -5,8 +5,10 @@
 
 #include "qvpm/fileman/crypt.h"
 #include "qvpm/fileman/fs.h"
+#include "qvpm/fileman/hash.h"
 #include "qvpm/fileman/helpers.h"
 #include "qvpm/fileman/http.h"
+#include "qvpm/fileman/prefetch.h"
 #include "qvpm/fileman/tempfile.h"
 
 namespace fileman {
@@ -52,7 +54,20 @@ CopyResult CopyProgress(Writer& writer, Reader& reader) {
   return result;
 }
 
-u::Error DownloadFile(const std::string& destination, const std::string& url, bool decipher) {
+namespace {
+
+// The response body as the file receives it: deciphered when asked, both
+// received and deciphered ahead on the download's own thread.
+std::unique_ptr<Reader> bodyReader(std::unique_ptr<HttpResponse> response, const std::string& url, bool decipher) {
+  std::unique_ptr<Reader> body = std::move(response);
+  if (decipher) {
+    body = CryptReader(std::move(body), UrlBaseName(url));
+  }
+  return Prefetch(std::move(body));
+}
+
+// DownloadFile, and with `digest` the SHA-1 of what was written.
+u::Error fetchToFile(const std::string& destination, const std::string& url, bool decipher, std::string* digest) {
   std::unique_ptr<HttpResponse> response;
   if (u::Error e = HttpGet(url, response)) {
     return e;
@@ -65,17 +80,25 @@ u::Error DownloadFile(const std::string& destination, const std::string& url, bo
     return e;
   }
   FileWriter file(raw);
-  std::unique_ptr<Writer> cipher;
-  if (decipher) {
-    cipher = CryptWriter(file, UrlBaseName(url));
-  }
-  CopyResult copied = CopyProgress(cipher ? *cipher : static_cast<Writer&>(file), *response);
+  DigestingWriter digesting(file);
+  std::unique_ptr<Reader> body = bodyReader(std::move(response), url, decipher);
+  CopyResult copied = CopyProgress(digest ? static_cast<Writer&>(digesting) : file, *body);
+  body.reset();  // joins the download's thread and closes the response
   u::Error closed = file.close();
   if (copied.error || closed) {
     RemoveQuietly(destination);
     return copied.error ? copied.error : closed;
   }
+  if (digest) {
+    *digest = digesting.hexDigest();
+  }
   return {};
+}
+
+}  // namespace
+
+u::Error DownloadFile(const std::string& destination, const std::string& url, bool decipher) {
+  return fetchToFile(destination, url, decipher, nullptr);
 }
 
 u::Error DownloadFromUrlListWith(const std::string& destination, u::StringList& sources, const std::string& name,
@@ -99,8 +122,21 @@ u::Error DownloadFromUrlListWith(const std::string& destination, u::StringList& 
 
 u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& sources, const std::string& name) {
   return DownloadFromUrlListWith(destination, sources, name, [](const std::string& dest, const std::string& url) {
-    return DownloadFile(dest, url, true);
+    return fetchToFile(dest, url, true, nullptr);
   });
+}
+
+u::Error DownloadFileFromUrlListHashed(const std::string& destination, u::StringList& sources,
+                                       const std::string& name, std::string& digest) {
+  std::string written;
+  u::Error e = DownloadFromUrlListWith(destination, sources, name, [&written](const std::string& dest,
+                                                                             const std::string& url) {
+    return fetchToFile(dest, url, true, &written);
+  });
+  if (!e) {
+    digest = written;
+  }
+  return e;
 }
 
 }  // namespace fileman

@@ -1,5 +1,8 @@
 // Downloads from the package servers: one URL into a file, deciphered on the
 // way, and one remote name from the first source of a list that delivers it.
+// The body is received and deciphered on a thread of the download's own while
+// the calling thread writes (and digests) it; the progress dots, the errors and
+// the removal of a partial file all happen on the calling thread.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -36,6 +39,13 @@ u::Error DownloadFile(const std::string& destination, const std::string& url, bo
 // when none works: "не удалось скачать файл". An empty list is fatal:
 // "Список источников пуст".
 u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& sources, const std::string& name);
+
+// DownloadFileFromUrlList that also gives `digest`, the SHA-1 (40 lower-case
+// hexadecimal digits) of the deciphered bytes written to `destination`,
+// computed while they are written so the file need not be read again. Set only
+// on success; the errors are those of DownloadFileFromUrlList.
+u::Error DownloadFileFromUrlListHashed(const std::string& destination, u::StringList& sources,
+                                       const std::string& name, std::string& digest);
 
 // The list walk with another fetcher in place of DownloadFile (tests).
 using UrlFetcher = std::function<u::Error(const std::string& destination, const std::string& url)>;

@@ -30,6 +30,19 @@ std::optional<Sha1Digest> hashfileB(const std::string& path) {
   return hashReadClose(reader);
 }
 
+u::Error DigestingWriter::write(const char* data, std::size_t size) {
+  if (u::Error e = target_.write(data, size)) {
+    return e;
+  }
+  sha_.update(data, size);
+  return {};
+}
+
+std::string DigestingWriter::hexDigest() {
+  const Sha1Digest digest = sha_.finish();
+  return HexLower(digest.data(), digest.size());
+}
+
 std::string Hashfile(const std::string& path) {
   const std::optional<Sha1Digest> digest = hashfileB(path);
   return digest ? HexLower(digest->data(), digest->size()) : std::string();

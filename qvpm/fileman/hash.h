@@ -16,4 +16,19 @@ std::optional<Sha1Digest> hashfileB(const std::string& path);
 // (not reported); the reader is closed afterwards.
 Sha1Digest hashReadClose(ReadCloser& reader);
 
+// A writer that passes everything on to `target` and digests what `target`
+// accepted, so a file's digest comes with writing it rather than from reading
+// it again. `target` must outlive it.
+class DigestingWriter : public Writer {
+ public:
+  explicit DigestingWriter(Writer& target) : target_(target) {}
+  u::Error write(const char* data, std::size_t size) override;
+  // 40 lower-case hexadecimal digits of everything accepted so far; once only.
+  std::string hexDigest();
+
+ private:
+  Writer& target_;
+  Sha1 sha_;
+};
+
 }  // namespace fileman

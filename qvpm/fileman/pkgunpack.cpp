@@ -1,7 +1,6 @@
 #include "qvpm/fileman/pkgunpack.h"
 
 #include "qvpm/fileman/download.h"
-#include "qvpm/fileman/hash.h"
 #include "qvpm/fileman/tempfile.h"
 
 namespace fileman {
@@ -58,13 +57,13 @@ UnzipResult DownloadAndUnpack(const std::string& sha1, const std::string& destin
                               bool overwrite) {
   UnzipResult result;
   const std::string temporary = MakeTempFilePath(sha1);
-  if ((result.error = DownloadFileFromUrlList(temporary, sources, sha1))) {
+  std::string digest;
+  if ((result.error = DownloadFileFromUrlListHashed(temporary, sources, sha1, digest))) {
     RemoveQuietly(temporary);
     return result;
   }
   RemoveOnExit cleanup(temporary);
   u::WriteOut("\ndownload - ok, unpacking");
-  const std::string digest = Hashfile(temporary);
   u::WriteErr("\nhash: " + digest + "\n");
   if (digest != sha1) {
     result.error = u::Error("не сопадает хэш!");

@@ -1,7 +1,6 @@
 #include "qvpm/pkgman/services.h"
 
 #include "qvpm/fileman/download.h"
-#include "qvpm/fileman/hash.h"
 #include "qvpm/fileman/pkgunpack.h"
 #include "qvpm/fileman/tempfile.h"
 
@@ -12,11 +11,12 @@ class FileArchives final : public ArchiveStore {
  public:
   u::Error fetch(const std::string& sha1, u::StringList& sources, std::string& file) override {
     file = fileman::MakeTempFilePath(sha1);
-    if (u::Error e = fileman::DownloadFileFromUrlList(file, sources, sha1)) {
+    // The digest comes with the download: the archive is not read again for it.
+    std::string digest;
+    if (u::Error e = fileman::DownloadFileFromUrlListHashed(file, sources, sha1, digest)) {
       fileman::RemoveQuietly(file);
       return e;
     }
-    const std::string digest = fileman::Hashfile(file);
     u::WriteErr("\nhash: " + digest + "\n");
     if (digest != sha1) {
       fileman::RemoveQuietly(file);
