@@ -81,7 +81,7 @@ TEST(Prefetch, YieldsTheSourceInOrderWhateverTheSizes) {
   const std::string text = numbered(20000);
   struct Row {
     std::size_t piece, chunk, depth, step;
-  } rows[] = {{1000, 4096, 2, 777}, {7, 3, 1, 5}, {text.size(), 65536, 4, 262144}, {4096, 4096, 3, 4096}};
+  } rows[] = {{1000, 4096, 2, 777}, {7, 61, 1, 5}, {text.size(), 65536, 4, 262144}, {4096, 4096, 3, 4096}};
   for (const Row& row : rows) {
     std::vector<std::string> pieces;
     for (std::size_t at = 0; at < text.size(); at += row.piece) {

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Installation of one large package by `qvpm -i` against the standard tools
+doing the same work, in one run, as ratios (ours / theirs) of wall time, and
+peak memory of each.
+
+  bench/qvpm_install/run_bench.py --build build/native [--wine] [--mb 200] [--files 5000] [--runs 3]
+
+The package (the test tree of bench/qvpm_fileman: half text, half random files)
+is packed and published with qvrepo and served on 127.0.0.1 by the test package
+server. A fresh host tree gets the catalogue through `qvpm -dest <tree> -u <url>`
+outside the timing; then `qvpm -dest <tree> -i big` is timed. The reference is
+`curl -s URL | rc4_filter | tee archive | sha1sum` followed by
+`bsdtar -xf archive -C folder`. With --runs N every measurement is repeated and
+the best time of each side is shown (with the peak memory of that run). With
+--wine the Windows build's programs run under scripts/wine-run (the reference
+tools stay native).
+"""
+
+import os
+import pathlib
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "bench", "qvpm_fileman"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "qvpm_install"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "lib"))
+import run_bench as fileman_bench  # noqa: E402
+from catalog import make_tree as make_host_tree  # noqa: E402
+from pkgserver import PackageServer  # noqa: E402
+
+SEED = os.path.join(ROOT, "tests", "fixtures", "deploy", "repo_signing.seed")
+PACKAGE = "big"
+
+
+def publish(programs, work, parts, sha1, url, served):
+    """The signed catalogue of one package of type "root" (unpacked below the
+    host's folder, no button and no host action to run) into `served`."""
+    catalogue = os.path.join(work, "install.repo")
+    with open(catalogue, "w") as f:
+        f.write(f"[_meta]\nsources = {url}\n"
+                f"[{PACKAGE}]\nname = Big\ncategory = root\ntype = root\npath = {PACKAGE}\nversion = 1\n"
+                f"sha1 = {sha1}\n")
+    host = programs.host
+    subprocess.run(programs.argv("bin", "qvrepo", "publish", host(catalogue), host(parts), host(served),
+                                 "--seed", host(SEED)), check=True, capture_output=True)
+
+
+def count_files(folder):
+    return sum(len(files) for _, _, files in os.walk(folder))
+
+
+def ours_once(programs, work, url, files):
+    """`qvpm -i` on a fresh host tree whose catalogue is already loaded."""
+    tree = os.path.join(work, "host")
+    subprocess.run(["rm", "-rf", tree], check=True)
+    make_host_tree(pathlib.Path(tree))
+    qvpm = lambda *a: programs.argv("bin", "qvpm", *a, "-dest", programs.host(tree))  # noqa: E731
+    subprocess.run(qvpm("-u", url), check=True, capture_output=True)
+    result = fileman_bench.measure([qvpm("-i", PACKAGE)], rss_dir=work)
+    assert count_files(os.path.join(tree, PACKAGE)) == files, "the package was not installed whole"
+    return result
+
+
+def theirs_once(work, filt, url, sha1, files):
+    archive = os.path.join(work, "reference.zip")
+    folder = fileman_bench.fresh_folder(os.path.join(work, "reference"))
+    download = fileman_bench.measure([["curl", "-s", f"{url}/{sha1}"], [filt, fileman_bench.KEY, sha1],
+                                      ["tee", archive], ["sha1sum"]], rss_dir=work)
+    unpack = fileman_bench.measure([["bsdtar", "-xf", archive, "-C", folder]], rss_dir=work)
+    assert count_files(folder) == files
+    return fileman_bench.combine(download, unpack)
+
+
+def main():
+    args = fileman_bench.arguments(__doc__)
+    os.makedirs(args.work, exist_ok=True)
+    programs = fileman_bench.Programs(args.build, args.wine)
+    with programs.session():
+        filt = fileman_bench.build_filter(args.work)
+        _, parts, sha1 = fileman_bench.prepare_part(programs, args.work, args.mb, args.files)
+        served = fileman_bench.fresh_folder(os.path.join(args.work, "served"))
+        with PackageServer(served) as server:
+            publish(programs, args.work, parts, sha1, server.url(), served)
+            ours, theirs = [], []
+            for _ in range(args.runs):
+                ours.append(ours_once(programs, args.work, server.url(), args.files))
+                theirs.append(theirs_once(args.work, filt, server.url(), sha1, args.files))
+    fileman_bench.print_rows([("qvpm -i", "curl|rc4|tee|sha1sum; bsdtar -xf", fileman_bench.best(ours),
+                               fileman_bench.best(theirs))])
+
+
+if __name__ == "__main__":
+    main()
