@@ -95,12 +95,14 @@ def test_broken_transfers_leave_nothing(published, server, tmp_path):
         assert os.listdir(tmp_path / "qvtmp") == []  # the temporary archive is gone
 
 
-def test_unpack_after_redirect(published, server, tmp_path):
+def test_unpack_after_broken_source_and_redirect(published, server, tmp_path):
     sha1 = published["sha1"]
+    server.fault("drop/", "drop")
     server.fault("r/", "redirect", to=server.url("slow"))
     server.fault("slow/", "slow")
     dest = tmp_path / "pkg"
-    code, out, err = fetch(["unpack", sha1, host_path(dest), "0", server.url("r")], tmp_path)
+    # The digest is of the download that worked, not of the broken one before it.
+    code, out, err = fetch(["unpack", sha1, host_path(dest), "0", server.url("drop"), server.url("r")], tmp_path)
     assert code == 0, out + err
     assert "\ndownload - ok, unpacking - ok\n" in out
     assert f"\nhash: {sha1}\n" in err
@@ -110,7 +112,7 @@ def test_unpack_after_redirect(published, server, tmp_path):
     for name, data in PACKAGE_FILES.items():
         assert (dest / name).read_bytes() == data
     assert (dest / "empty").is_dir()
-    assert server.requests == [f"/r/{sha1}", f"/slow/{sha1}"]
+    assert server.requests == [f"/drop/{sha1}", f"/r/{sha1}", f"/slow/{sha1}"]
 
 
 def test_empty_body_and_icon_database(published, server, tmp_path):
