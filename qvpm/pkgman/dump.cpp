@@ -5,16 +5,25 @@
 
 namespace pkgman {
 
-void writeKV(uini::SW& writer, const std::string& key, const std::string& value) {
-  std::string line = key + "=";
+namespace {
+
+void appendKV(std::string& out, std::string_view key, std::string_view value) {
+  out.append(key).push_back('=');
   for (char c : value) {
     if (c == '\n') {
-      line += "\\n";
+      out += "\\n";
     } else {
-      line += c;
+      out += c;
     }
   }
-  line += '\n';
+  out += '\n';
+}
+
+}  // namespace
+
+void writeKV(uini::SW& writer, std::string_view key, std::string_view value) {
+  std::string line;
+  appendKV(line, key, value);
   writer.WriteString(line);
 }
 
@@ -29,11 +38,17 @@ void Repository::Dump(uini::SW& writer) const {
   for (const Category* category : byName) {
     writeKV(writer, category->id, category->name);
   }
+  std::string block;  // one package's lines, written at once
   for (const PackagePtr& package : GetPackagesSorted()) {
-    writer.WriteString("[" + package->id + "]\n");
+    block.assign("[").append(package->id).append("]\n");
     for (const auto& [key, value] : package->extra) {
-      writeKV(writer, key, key == "size" ? package->GetSize() : value);
+      if (key == "size") {
+        appendKV(block, key, package->GetSize());
+      } else {
+        appendKV(block, key, value);
+      }
     }
+    writer.WriteString(block);
   }
   writer.WriteString("\nSTOP\n");
 }

@@ -61,7 +61,7 @@ void ExecCommand(const std::string& dir, const std::string& text, bool interacti
 void ExecCmdForKey(const Package& p, const std::string& root, const std::string& key, CommandSystem& system) {
   const auto it = p.extra.find(key);
   if (it != p.extra.end()) {
-    ExecCommand(p.GetAbsPath(root), it->second, true, false, system);
+    ExecCommand(p.GetAbsPath(root), std::string(it->second), true, false, system);
   }
 }
 

@@ -59,7 +59,7 @@ void fetchChangedParts(Services& sv, const std::vector<PartPlan>& plan, FetchedA
     if (step.unchanged) {
       continue;
     }
-    if (u::Error e = fetched.fetch(step.part->sha1, sv.state.sources)) {
+    if (u::Error e = fetched.fetch(step.part->sha1(), sv.state.sources)) {
       unpackFailed(*step.part, e);
     }
   }
@@ -67,11 +67,11 @@ void fetchChangedParts(Services& sv, const std::vector<PartPlan>& plan, FetchedA
 
 // The part's archive, already fetched, unpacked into its folder.
 void unpackPart(Services& sv, Package& s, bool update, const FetchedArchives& fetched) {
-  if (s.sha1.empty()) {
+  if (s.sha1().empty()) {
     return;
   }
   const std::string dir = uini::fsys::NativePath(s.GetAbsPath(sv.state.root));
-  const fileman::UnzipResult result = sv.archives.unpack(fetched.file(s.sha1), dir, !update);
+  const fileman::UnzipResult result = sv.archives.unpack(fetched.file(s.sha1()), dir, !update);
   if (result.error) {
     unpackFailed(s, result.error);
   }
@@ -87,9 +87,6 @@ void keepInstalledRecord(Package& s, const Package& old) {
   for (const auto& [key, value] : old.extra) {
     s.extra.insert_or_assign(key, value);
   }
-  s.name = s.Value("name");
-  s.version = s.Value("version");
-  s.description = s.Value("description");
 }
 
 void replaceOldPart(Services& sv, const Package& p, Package& s, Package& old) {
@@ -119,7 +116,7 @@ void installParts(Services& sv, const Package& p, const std::vector<PartPlan>& p
 // In-memory markers ("__" keys) never reach the repository file.
 void dropMarkers(Package& p) {
   for (const PackagePtr& s : p.subs) {
-    std::erase_if(s->extra, [](const auto& kv) { return kv.first.starts_with("__"); });
+    s->extra.eraseIf([](const auto& kv) { return kv.first.starts_with("__"); });
   }
 }
 
@@ -158,14 +155,14 @@ void installRequired(Services& sv, const Package& p) {
 // Announces the work; false when the installed copy is already this version.
 bool announce(Services& sv, const Package& p, const Package* installed) {
   if (!installed) {
-    u::WriteOut("\nУстановка пакета " + p.id + " (" + p.name + ") ...\n");
+    u::WriteOut("\nУстановка пакета " + p.id + " (" + p.name() + ") ...\n");
     return true;
   }
   if (SameVersion(p, *installed)) {
     u::WriteOut("Обновление пакета " + p.id + " не требуется\n");
     return false;
   }
-  u::WriteOut("Обновление пакета " + p.id + " (" + p.name + ") ...\n");
+  u::WriteOut("Обновление пакета " + p.id + " (" + p.name() + ") ...\n");
   const std::string& message = p.Value("message_before_update");
   if (!message.empty() && !sv.processes.confirm("Обновление", message)) {
     std::_Exit(1);
@@ -194,12 +191,12 @@ bool mayProceed(Services& sv, const Package& p, bool force) {
 }  // namespace
 
 bool SameVersion(const Package& catalogue, const Package& installed) {
-  if (catalogue.sha1 != installed.sha1 || catalogue.subs.size() != installed.subs.size()) {
+  if (catalogue.sha1() != installed.sha1() || catalogue.subs.size() != installed.subs.size()) {
     return false;
   }
   for (const PackagePtr& s : catalogue.subs) {
     const Package* old = findPart(installed, s->id);
-    if (!old || old->sha1 != s->sha1) {
+    if (!old || old->sha1() != s->sha1()) {
       return false;
     }
   }
@@ -223,7 +220,7 @@ std::vector<PartPlan> PlanParts(const Package& p, const Package* installed) {
       for (const PackagePtr& candidate : installed->subs) {
         if (candidate->id == step.part->id) {
           step.old = candidate;
-          step.unchanged = candidate->sha1 == step.part->sha1;
+          step.unchanged = candidate->sha1() == step.part->sha1();
           break;
         }
       }
@@ -259,7 +256,7 @@ bool installPkg(Services& sv, const PackagePtr& p) {
   installParts(sv, *p, plan, installed != nullptr, fetched);
   ExecCmdForKey(*p, sv.state.root, "exec_after_install_end", sv.commands);
   record(sv, p);
-  if (p->category != "root") {
+  if (p->category() != "root") {
     sv.deferred.Queue(kRenewToolbars);
   }
   u::WriteOut("[OK] " + p->id + " установлен\n");

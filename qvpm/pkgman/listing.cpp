@@ -5,12 +5,16 @@
 namespace pkgman {
 namespace {
 
+// Output goes out in pieces of about this size: a catalogue's listing is
+// megabytes, and holding it whole only adds to the peak.
+constexpr std::size_t kFlushBytes = 64 * 1024;
+
 bool listed(const Package& p, const std::string& filter) {
   if (p.id.starts_with('_')) {
     return false;
   }
   return filter.empty() || p.id.find(filter) != std::string::npos ||
-         p.description.find(filter) != std::string::npos;
+         p.description().find(filter) != std::string::npos;
 }
 
 }  // namespace
@@ -26,6 +30,10 @@ void ListPkgs(State& state, bool all, bool shortForm, const std::string& filter)
       continue;
     }
     out += shortForm ? id + " " : package->PrintLong();
+    if (out.size() >= kFlushBytes) {
+      u::WriteOut(out);
+      out.clear();
+    }
   }
   if (shortForm) {
     out += "\n";

@@ -13,20 +13,32 @@ namespace {
 
 using uini::winpath::Join;
 
-const std::string kEmpty;
-
-void inheritWhenEmpty(KV& kv, const std::string& key, const std::string& parentValue) {
-  auto it = kv.find(key);
-  if (it == kv.end() || it->second.empty()) {
-    kv.insert_or_assign(key, parentValue);
-  }
+// A sub-package's keys with what it takes from its parent: the category always,
+// the type and the name when its own are absent or empty. One rebuild of the
+// map: catalogues hold tens of thousands of sub-packages.
+KV inheritFrom(const Package& parent, const KV& own) {
+  const std::string category = parent.category();
+  const std::string type = parent.ptype();
+  const std::string name = parent.name();
+  std::vector<KV::Entry> entries(own.begin(), own.end());
+  const auto whenEmpty = [&](std::string_view key, std::string_view value) {
+    const auto it = own.find(key);
+    if (it == own.end() || it->second.empty()) {
+      entries.emplace_back(key, value);  // a later entry wins
+    }
+  };
+  entries.emplace_back("category", category);
+  whenEmpty("type", type);
+  whenEmpty("name", name);
+  return KV::FromUnsorted(entries);
 }
 
 // A decimal number as the sizes are written ("3.2"); anything else counts 0.
-float parseSize(const std::string& text) {
-  if (text.empty()) {
+float parseSize(std::string_view view) {
+  if (view.empty()) {
     return 0;
   }
+  const std::string text(view);  // strtof needs the terminating zero
   char* end = nullptr;
   const float value = std::strtof(text.c_str(), &end);
   if (end != text.c_str() + text.size() || !std::isfinite(value)) {
@@ -42,19 +54,11 @@ PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent) {
     u::Fatal("Безымянный пакет");
   }
   if (parent) {
-    kv.insert_or_assign("category", parent->category);
-    inheritWhenEmpty(kv, "type", parent->ptype);
-    inheritWhenEmpty(kv, "name", parent->name);
+    kv = inheritFrom(*parent, kv);
   }
   auto p = std::make_shared<Package>();
   p->id = id;
   p->extra = std::move(kv);
-  p->name = p->Value("name");
-  p->version = p->Value("version");
-  p->description = p->Value("description");
-  p->sha1 = p->Value("sha1");
-  p->category = p->Value("category");
-  p->ptype = p->Value("type");
   p->parentRef = parent;
   if (!parent) {
     p->subs.push_back(PackagePtr(PackagePtr(), p.get()));  // itself, without owning
@@ -62,9 +66,11 @@ PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent) {
   return p;
 }
 
-const std::string& Package::Value(const std::string& key) const {
+std::string Package::Value(std::string_view key) const { return std::string(ValueView(key)); }
+
+std::string_view Package::ValueView(std::string_view key) const {
   const auto it = extra.find(key);
-  return it == extra.end() ? kEmpty : it->second;
+  return it == extra.end() ? std::string_view() : it->second;
 }
 
 std::pair<std::int64_t, bool> Package::GetInt(const std::string& key) const {
@@ -85,7 +91,8 @@ bool Package::GetBool(const std::string& key) const {
 }
 
 bool Package::IsPlugin() const {
-  return ptype == "wcx" || ptype == "wdx" || ptype == "wlx" || ptype == "wfx";
+  const std::string type = ptype();
+  return type == "wcx" || type == "wdx" || type == "wlx" || type == "wfx";
 }
 
 std::string Package::GetBar() const {
@@ -93,7 +100,7 @@ std::string Package::GetBar() const {
   if (!bar.empty()) {
     return bar;
   }
-  return ptype == "root" ? "_" : category;
+  return ptype() == "root" ? "_" : category();
 }
 
 std::string Package::GetExe() const {
@@ -102,29 +109,30 @@ std::string Package::GetExe() const {
     if (it->second.empty()) {
       u::Fatal("Не указан exe");
     }
-    return it->second;
+    return std::string(it->second);
   }
   if (IsPlugin()) {
-    return id + "." + ptype + "64";
+    return id + "." + ptype() + "64";
   }
   return id + ".exe";
 }
 
 std::string Package::GetRelPath() const {
   const Package* up = parent();
-  if (ptype == "root") {
+  const std::string type = ptype();
+  if (type == "root") {
     return Join({Value("path")});
   }
   if (IsPlugin()) {
-    return up ? Join({up->GetRelPath(), Value("path")}) : Join({"plugins", ptype, id});
+    return up ? Join({up->GetRelPath(), Value("path")}) : Join({"plugins", type, id});
   }
-  if (up && up->ptype == "root") {
+  if (up && up->ptype() == "root") {
     return Join({Value("path")});
   }
   if (up) {
     return up->GetRelPath();
   }
-  return Join({"soft", category, id});
+  return Join({"soft", category(), id});
 }
 
 std::string Package::GetAbsPath(const std::string& root) const { return Join({root, GetRelPath()}); }
@@ -167,9 +175,11 @@ std::pair<std::string, u::Error> Package::GetRelExePath(const std::string& root,
 }
 
 std::string Package::GetTooltip() const {
-  std::string tip = name.empty() ? id : name;
-  if (!description.empty()) {
-    tip += " - " + description;
+  const std::string label = name();
+  const std::string about = description();
+  std::string tip = label.empty() ? id : label;
+  if (!about.empty()) {
+    tip += " - " + about;
   }
   return tip;
 }
@@ -177,7 +187,7 @@ std::string Package::GetTooltip() const {
 std::string Package::GetSize() const {
   float sum = 0;
   for (const PackagePtr& part : subs) {
-    sum += parseSize(part->Value("size"));
+    sum += parseSize(part->ValueView("size"));
   }
   char text[64];
   std::snprintf(text, sizeof text, sum < 10 ? "%.1f" : "%.0f", static_cast<double>(sum));

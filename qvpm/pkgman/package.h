@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,7 @@
 
 namespace pkgman {
 
-using KV = uini::StringMap;
+using KV = uini::CompactMap;
 
 struct Package;
 // Packages are shared: one object may sit in the local and the main repository.
@@ -21,12 +22,6 @@ using PackagePtr = std::shared_ptr<Package>;
 
 struct Package {
   std::string id;
-  std::string name;
-  std::string version;
-  std::string category;
-  std::string description;
-  std::string sha1;
-  std::string ptype;
   KV extra;  // every key of the section; this is what is written back
   // A top-level package: itself first (held without ownership), then its
   // sub-packages in load order. A sub-package: empty.
@@ -37,7 +32,17 @@ struct Package {
   PackagePtr parentPtr() const { return parentRef.lock(); }
 
   // The value of a key, or "" when absent.
-  const std::string& Value(const std::string& key) const;
+  std::string Value(std::string_view key) const;
+  // The same without a copy; valid until `extra` changes.
+  std::string_view ValueView(std::string_view key) const;
+  // The usual keys; a sub-package holds its inherited values (see NewPackage).
+  std::string name() const { return Value("name"); }
+  std::string version() const { return Value("version"); }
+  std::string category() const { return Value("category"); }
+  std::string description() const { return Value("description"); }
+  std::string sha1() const { return Value("sha1"); }
+  std::string ptype() const { return Value("type"); }
+
   std::pair<std::int64_t, bool> GetInt(const std::string& key) const;
   // "true" exactly; an absent "autoupdate" counts as true, any other absent key false.
   bool GetBool(const std::string& key) const;
@@ -64,6 +69,9 @@ struct Package {
   std::string PrintShort() const;
   std::string PrintLong() const;
   std::string PrintExtraLong() const;
+
+ private:
+  void appendSummary(std::string& out) const;
 };
 
 // Builds a package from a section's keys; a sub-package takes its parent's

@@ -5,23 +5,38 @@
 namespace pkgman {
 namespace {
 
-void debugHash(const Package& p) { u::Debug("hash", p.sha1); }
+void debugHash(const Package& p) {
+  if (u::DebugLevel >= 2) {
+    u::Debug("hash", p.sha1());
+  }
+}
 
 }  // namespace
 
-std::string Package::PrintShort() const { return id + " - " + name + " " + version + "\n"; }
+std::string Package::PrintShort() const { return id + " - " + name() + " " + version() + "\n"; }
+
+// "<name> <version> [<size> МБ] <description> (<build date>)", shared by both long forms.
+void Package::appendSummary(std::string& out) const {
+  out.append(ValueView("name")).append(" ").append(ValueView("version"));
+  out.append(" [").append(GetSize()).append(" МБ] ").append(ValueView("description"));
+  out.append(" (").append(ValueView("build_date")).append(")");
+}
 
 std::string Package::PrintLong() const {
   debugHash(*this);
-  return id + " | " + name + " " + version + " [" + GetSize() + " МБ] " + description + " (" +
-         Value("build_date") + ")\n";
+  std::string line;
+  line.reserve(160);
+  line.append(id).append(" | ");
+  appendSummary(line);
+  line.append("\n");
+  return line;
 }
 
 std::string Package::PrintExtraLong() const {
   debugHash(*this);
-  std::string text = "\n\t" + name + " " + version + " [" + GetSize() + " МБ] " + description + " (" +
-                     Value("build_date") + ") " + Value("description_lic") + "\n\n " +
-                     Value("description_long") + "\n\n";
+  std::string text = "\n\t";
+  appendSummary(text);
+  text += " " + Value("description_lic") + "\n\n " + Value("description_long") + "\n\n";
   text += "\tТехническая информация\n";
   text += "Источник пакета: " + Value("description_source") + "\n";
   text += "Ассоциации F4: " + Value("assoc_f4") + "\n";

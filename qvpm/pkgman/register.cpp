@@ -20,11 +20,11 @@ void runPickora(Services& sv, const std::string& arguments) {
 void registerPlugin(Services& sv, const Package& s) {
   uini::Ini ini = LoadPlugins(sv.state.root);
   const std::string p = s.GetVXPathExe();
-  if (s.ptype == "wfx") {
-    uini::AppendFSPlugin(ini, s.name, p);
-  } else if (s.ptype == "wlx") {
+  if (s.ptype() == "wfx") {
+    uini::AppendFSPlugin(ini, s.name(), p);
+  } else if (s.ptype() == "wlx") {
     uini::AppendListerPlugin(ini, p, s.Value("detect"));
-  } else if (s.ptype == "wcx") {
+  } else if (s.ptype() == "wcx") {
     uini::AppendPackerPlugin(ini, p, s.Value("assoc_wcx"));
   } else {
     uini::AppendContentPlugin(ini, p, s.Value("detect"));
@@ -37,11 +37,11 @@ void unregisterPlugin(Services& sv, const Package& s) {
   uini::Ini ini = LoadPlugins(sv.state.root);
   const std::string p = s.GetVXPathExe();
   u::Debug("plugin path:", p);
-  if (s.ptype == "wfx") {
+  if (s.ptype() == "wfx") {
     uini::RemoveFSPlugin(ini, p);
-  } else if (s.ptype == "wlx") {
+  } else if (s.ptype() == "wlx") {
     uini::RemoveListerPlugin(ini, p);
-  } else if (s.ptype == "wcx") {
+  } else if (s.ptype() == "wcx") {
     uini::RemovePackerPlugin(ini, p);
   } else {
     uini::RemoveContentPlugin(ini, p);
@@ -108,7 +108,7 @@ std::pair<std::string, std::string> splitArgExe(const std::string& key, const Pa
   if (it == s.extra.end()) {
     return {};
   }
-  const std::string& value = it->second;
+  const std::string value(it->second);
   const size_t blank = value.find(' ');
   const std::string first = value.substr(0, blank);
   std::string file = blank == std::string::npos ? std::string() : value.substr(blank + 1);
@@ -123,7 +123,7 @@ std::tuple<std::string, std::string, std::string> splitArg3(const std::string& k
   if (it == s.extra.end()) {
     return {};
   }
-  const std::string& value = it->second;
+  const std::string value(it->second);
   const size_t blank1 = value.find(' ');
   const size_t blank2 = blank1 == std::string::npos ? blank1 : value.find(' ', blank1 + 1);
   const std::string first = value.substr(0, blank1);
@@ -199,7 +199,7 @@ u::Error registerPkg(Services& sv, Package& s, bool update) {
 }
 
 u::Error unregisterPkg(Services& sv, Package& s, bool removal) {
-  u::Debug("unreg_sub", s.name);
+  u::Debug("unreg_sub", s.name());
   if (s.IsPlugin()) {
     vxutils::ravlin(sv.state.root, DeferredActionText(kVXUnloadPlugins), sv.runner);
     if (!removal) {

@@ -96,7 +96,7 @@ bool closeProgram(Services& sv, const std::string& program, const std::string& n
 }  // namespace
 
 u::Error RemoveFiles(const Package& s, const std::string& root, bool full) {
-  if (s.sha1.empty()) {
+  if (s.sha1().empty()) {
     return {};
   }
   const std::string dir = s.GetAbsPath(root);
@@ -121,11 +121,11 @@ u::Error removeSubPkg(Services& sv, Package& s, bool full) {
   if (u::Error e = unregisterPkg(sv, s, full)) {
     u::WriteOut("Error: can't unregister package: " + e.text() + "\n");
   }
-  return RemoveFiles(s, sv.state.root, full && s.ptype != "root");
+  return RemoveFiles(s, sv.state.root, full && s.ptype() != "root");
 }
 
 bool removePkg(Services& sv, Package& p) {
-  u::WriteOut("Удаление пакета " + p.id + " (" + p.name + ") ...\n");
+  u::WriteOut("Удаление пакета " + p.id + " (" + p.name() + ") ...\n");
   killProcesses(sv, p);
   for (auto it = p.subs.rbegin(); it != p.subs.rend(); ++it) {
     u::Debug("remove_sub", p.id, (*it)->id);
@@ -135,8 +135,8 @@ bool removePkg(Services& sv, Package& p) {
     }
   }
   const std::string id = p.id;
-  const std::string category = p.category;
-  const bool isRoot = p.ptype == "root";
+  const std::string category = p.category();
+  const bool isRoot = p.ptype() == "root";
   sv.state.local.packages.erase(id);  // may release p
   if (sv.state.local.Write()) {
     u::Fatal("Не удалось сохранить репозиторий");
@@ -168,7 +168,7 @@ void killProcesses(Services& sv, const Package& p) {
   if (p.extra.contains("kill_path")) {
     const std::string path = p.GetRelToAbPath(sv.state.root, p.Value("kill_path"));
     u::Debug("kill_path", path);
-    closeProgram(sv, path, p.name);
+    closeProgram(sv, path, p.name());
   }
   std::string program;
   std::string name;
@@ -176,11 +176,11 @@ void killProcesses(Services& sv, const Package& p) {
     const auto it = sv.state.local.packages.find(p.Value("kill"));
     if (it != sv.state.local.packages.end()) {
       program = it->second->GetAbsExePath(sv.state.root);
-      name = it->second->name;
+      name = it->second->name();
     }
   } else {
     program = p.GetAbsExePath(sv.state.root);
-    name = p.name;
+    name = p.name();
   }
   if (!program.empty() && closeProgram(sv, program, name)) {
     sv.deferred.QueueStart(program);

@@ -1,40 +1,11 @@
 #include "qvpm/pkgman/repo.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <iterator>
-
-#include "qvpm/u/console.h"
 
 namespace pkgman {
 namespace {
 
 constexpr std::string_view kCategoryPrefix = "_cat:";
-
-void addTopLevel(Repository& repo, const std::string& name, KV& keys) {
-  if (name.starts_with(kCategoryPrefix)) {
-    const std::string id = name.substr(kCategoryPrefix.size());
-    const auto value = [&](const char* key) {
-      const auto it = keys.find(key);
-      return it == keys.end() ? std::string() : it->second;
-    };
-    repo.categories.insert_or_assign(id, Category{id, value("name"), value("icon")});
-    return;
-  }
-  repo.packages.insert_or_assign(name, NewPackage(name, std::move(keys), nullptr));
-}
-
-void addSubPackage(Repository& repo, const std::string& name, KV& keys) {
-  const size_t dot = name.find('.');
-  const std::string parentId = name.substr(0, dot);
-  const std::string subId = name.substr(dot + 1);
-  const auto parent = repo.packages.find(parentId);
-  if (parent == repo.packages.end() || subId.empty()) {
-    u::WriteErr("Передупреждение: не найден пакет для подпакета:  " + parentId + " " + subId + "\n");
-    return;
-  }
-  parent->second->subs.push_back(NewPackage(subId, std::move(keys), parent->second));
-}
 
 // "[_cat:id]", "name = ...", "icon = ..." in this order.
 u::Error writeCategory(uini::SW& writer, const Category& category) {
@@ -49,35 +20,6 @@ u::Error writeCategory(uini::SW& writer, const Category& category) {
 }
 
 }  // namespace
-
-Repository RepoFromSKV(uini::SKV skv, const std::string& path) {
-  Repository repo;
-  repo.path = path;
-  // Each section leaves the map once used, so that its memory serves the
-  // packages built after it instead of adding to the peak.
-  for (auto it = skv.begin(); it != skv.end();) {
-    const bool topLevel = it->first != "DEFAULT" && it->first.find('.') == std::string::npos;
-    if (topLevel) {
-      addTopLevel(repo, it->first, it->second);
-    }
-    it = topLevel ? skv.erase(it) : std::next(it);
-  }
-  for (auto it = skv.begin(); it != skv.end(); it = skv.erase(it)) {
-    if (it->first.find('.') != std::string::npos) {
-      addSubPackage(repo, it->first, it->second);
-    }
-  }
-  return repo;
-}
-
-Repository RepoLoad(const std::string& path) {
-  auto [skv, error] = uini::LoadSKV(path);
-  if (error) {
-    u::WriteOut("Не удалось загрузить репозитоиий, ошибка:\n   " + error.text() + "\n");
-    std::_Exit(1);
-  }
-  return RepoFromSKV(std::move(skv), path);
-}
 
 u::Error Repository::WriteStream(uini::SW& writer) const {
   for (const auto& [id, category] : categories) {

@@ -38,10 +38,19 @@ struct Repository {
 // exit status 1.
 Repository RepoLoad(const std::string& path);
 
-// The same from a parsed map (the loader's two passes); the keys move into the packages.
-Repository RepoFromSKV(uini::SKV skv, const std::string& path);
+// The loader's parse of a repository file's bytes. `complete` is false when the
+// parse stopped early (an over-long line, `readError`, or a malformed multi-line
+// value when `malformed` is given); `nameless` when a nameless section was met,
+// which RepoLoad ends with "Безымянный пакет" (no package is built after it).
+struct RepoParse {
+  Repository repo;
+  bool complete = false;
+  bool nameless = false;
+};
+RepoParse RepoFromBytes(std::string_view bytes, const std::string& path, const u::Error& readError = u::Error(),
+                        std::string* malformed = nullptr);
 
 // One dump line: key=value with every newline written as "\n".
-void writeKV(uini::SW& writer, const std::string& key, const std::string& value);
+void writeKV(uini::SW& writer, std::string_view key, std::string_view value);
 
 }  // namespace pkgman

@@ -169,7 +169,7 @@ PackagePtr GetUpdateablePkg(const Repository& main, const Repository& local, con
 
 bool UpdateIcons(Services& sv, const Package& p) {
   const std::string target = uini::fsys::NativePath(uini::winpath::Join({sv.state.userDir, "main.icons"}));
-  u::Error e = fileman::DownloadFileFromUrlList(target, sv.state.sources, p.sha1);
+  u::Error e = fileman::DownloadFileFromUrlList(target, sv.state.sources, p.sha1());
   u::Warn(e, "icons db: ");
   return !e;
 }

@@ -5,6 +5,7 @@
 // Linux the backslashes become slashes). Every function here takes the
 // package manager's form.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ struct ReadOutcome {
   u::Error readError;
 };
 ReadOutcome ReadWhole(const std::string& path, std::string& bytes);
+// Reads a file in pieces of at most 64 KiB, handing each to `take` in order;
+// the same outcome as ReadWhole. For files parsed as they stream in.
+ReadOutcome ReadChunks(const std::string& path, const std::function<void(std::string_view)>& take);
 
 // Replaces the file with `bytes` so that it holds either the old or the new
 // content: a temporary file in the same folder is written, flushed to disk and

@@ -57,21 +57,11 @@ std::string FromNativePath(std::string_view path) {
   return own;
 }
 
-ReadOutcome ReadWhole(const std::string& path, std::string& bytes) {
+namespace {
+
+// Reads an open file to its end or first error, then closes it.
+ReadOutcome readOpen(int fd, const std::string& native, const std::function<void(std::string_view)>& take) {
   ReadOutcome outcome;
-  bytes.clear();
-  const std::string native = NativePath(path);
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    outcome.openError = errnoError("open", native, errno);
-    return outcome;
-  }
-  // Room for the whole file at once: growing by doubling would copy it and
-  // could hold twice its size at the peak.
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-    bytes.reserve(static_cast<size_t>(info.st_size));
-  }
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -84,10 +74,45 @@ ReadOutcome ReadWhole(const std::string& path, std::string& bytes) {
     if (n <= 0) {
       break;
     }
-    bytes.append(buffer, static_cast<size_t>(n));
+    take(std::string_view(buffer, static_cast<size_t>(n)));
   }
   ::close(fd);
   return outcome;
+}
+
+// The descriptor, or -1 with the open error in `outcome`.
+int openForReading(const std::string& native, ReadOutcome& outcome) {
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    outcome.openError = errnoError("open", native, errno);
+  }
+  return fd;
+}
+
+}  // namespace
+
+ReadOutcome ReadChunks(const std::string& path, const std::function<void(std::string_view)>& take) {
+  const std::string native = NativePath(path);
+  ReadOutcome outcome;
+  const int fd = openForReading(native, outcome);
+  return fd < 0 ? outcome : readOpen(fd, native, take);
+}
+
+ReadOutcome ReadWhole(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  const std::string native = NativePath(path);
+  ReadOutcome outcome;
+  const int fd = openForReading(native, outcome);
+  if (fd < 0) {
+    return outcome;
+  }
+  // Room for the whole file at once: growing by doubling would copy it and
+  // could hold twice its size at the peak.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    bytes.reserve(static_cast<size_t>(info.st_size));
+  }
+  return readOpen(fd, native, [&](std::string_view chunk) { bytes.append(chunk); });
 }
 
 u::Error WriteAtomic(const std::string& path, std::string_view bytes) {

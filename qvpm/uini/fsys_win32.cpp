@@ -32,9 +32,8 @@ std::string temporaryName(const std::string& path) {
 std::string NativePath(std::string_view path) { return std::string(path); }
 std::string FromNativePath(std::string_view path) { return std::string(path); }
 
-ReadOutcome ReadWhole(const std::string& path, std::string& bytes) {
+ReadOutcome ReadChunks(const std::string& path, const std::function<void(std::string_view)>& take) {
   ReadOutcome outcome;
-  bytes.clear();
   win32::UniqueHandle file(CreateFileW(win32::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
@@ -51,8 +50,13 @@ ReadOutcome ReadWhole(const std::string& path, std::string& bytes) {
     if (n == 0) {
       return outcome;
     }
-    bytes.append(buffer, n);
+    take(std::string_view(buffer, n));
   }
+}
+
+ReadOutcome ReadWhole(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  return ReadChunks(path, [&](std::string_view chunk) { bytes.append(chunk); });
 }
 
 u::Error WriteAtomic(const std::string& path, std::string_view bytes) {

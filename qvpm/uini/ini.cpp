@@ -21,7 +21,9 @@ class DocumentBuilder final : public IniEvents {
     current_ = MakeSection(std::string(name));
   }
   void keyless(std::string_view line) override { current_->Append("", std::string(line)); }
-  void keyed(std::string_view key, std::string value) override { current_->Append(std::string(key), std::move(value)); }
+  void keyed(std::string_view key, std::string_view value) override {
+    current_->Append(std::string(key), std::string(value));
+  }
   void finish() { doc_.Sections.push_back(std::move(current_)); }
 
  private:
@@ -44,9 +46,9 @@ class MapBuilder final : public IniEvents {
     hasItems_ = false;
   }
   void keyless(std::string_view) override { hasItems_ = true; }
-  void keyed(std::string_view key, std::string value) override {
+  void keyed(std::string_view key, std::string_view value) override {
     hasItems_ = true;
-    keys_.insert_or_assign(std::string(key), std::move(value));
+    keys_.insert_or_assign(std::string(key), std::string(value));
   }
   void finish() { commit(); }
 
@@ -240,17 +242,30 @@ std::pair<SKV, u::Error> LoadSKV(const std::string& path) {
   return {std::move(skv), u::Error()};
 }
 
-u::Error WriteIniSection(SW& sink, std::string_view name, const StringMap& map) {
+namespace {
+
+template <typename Map>
+u::Error writeSection(SW& sink, std::string_view name, const Map& map) {
   std::string line;
   if (!FormatHeaderLine(line, name)) {
     return u::Error("ini: section name cannot be written: " + std::string(name));
   }
   for (const auto& [key, value] : map) {
     if (!FormatKeyLine(line, key, " = ", value)) {
-      return u::Error("ini: key cannot be written as read: " + key);
+      return u::Error("ini: key cannot be written as read: " + std::string(key));
     }
   }
   return sink.WriteString(line);
+}
+
+}  // namespace
+
+u::Error WriteIniSection(SW& sink, std::string_view name, const StringMap& map) {
+  return writeSection(sink, name, map);
+}
+
+u::Error WriteIniSection(SW& sink, std::string_view name, const CompactMap& map) {
+  return writeSection(sink, name, map);
 }
 
 }  // namespace uini

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qvpm/u/errors.h"
+#include "qvpm/uini/compact_map.h"
 #include "qvpm/uini/sink.h"
 
 namespace uini {
@@ -94,5 +95,6 @@ SKV SKVFromBytes(std::string_view bytes, bool& complete, std::string* malformed 
 // "[name]" then "key = value" per entry, multi-line values wrapped; returns the
 // first failed write, the header's included.
 u::Error WriteIniSection(SW& sink, std::string_view name, const StringMap& map);
+u::Error WriteIniSection(SW& sink, std::string_view name, const CompactMap& map);
 
 }  // namespace uini

@@ -2,11 +2,11 @@
 
 #include "common/text/utf.h"
 #include "qvpm/u/console.h"
+#include "qvpm/uini/fsys.h"
 #include "qvpm/uini/helpers.h"
 #include "qvpm/uini/sink.h"
 
 namespace uini {
-namespace {
 
 // The state carried from line to line: an open multi-line value and its text.
 class LineParser {
@@ -53,7 +53,7 @@ class LineParser {
       malformed_ = "неправильный многострочный ключ:" + std::string(key);
       return;
     }
-    events_.keyed(key, std::string(value));
+    events_.keyed(key, value);
   }
 
   void continueMultiLine(std::string_view line) {
@@ -62,7 +62,7 @@ class LineParser {
         accumulated_.pop_back();  // the "\n" after the last line
       }
       inMultiLine_ = false;
-      events_.keyed(pendingKey_, std::move(accumulated_));
+      events_.keyed(pendingKey_, accumulated_);
       accumulated_.clear();
       return;
     }
@@ -80,58 +80,105 @@ class LineParser {
   std::string malformed_;
 };
 
+namespace {
+
 std::string decodeUtf16(std::string_view bytes) { return text::Utf16ToUtf8(text::DecodeUtf16Bytes(bytes)); }
 
 }  // namespace
 
-u::Error loadReader(std::string_view text, IniEvents& events, std::string* malformed) {
-  LineParser parser(events);
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t newline = text.find('\n', start);
-    const size_t end = newline == std::string_view::npos ? text.size() : newline;
-    // The last line counts its line end too, so that the written form (which
-    // always ends lines) reads back.
-    const size_t withLineEnd = end - start + 1;
-    if (withLineEnd > kMaxLineBytes) {
-      return u::Error("line longer than 64 KiB");
-    }
-    std::string_view line = text.substr(start, end - start);
-    if (line.ends_with('\r')) {
-      line.remove_suffix(1);
-    }
-    parser.line(line);
-    if (!parser.malformed().empty()) {
-      if (!malformed) {
-        fatal(parser.malformed());
-      }
-      *malformed = parser.malformed();
-      return u::Error(parser.malformed());
-    }
-    start = end + 1;
+ChunkedParser::ChunkedParser(IniEvents& events, std::string* malformed)
+    : parser_(std::make_unique<LineParser>(events)), malformed_(malformed) {}
+
+ChunkedParser::~ChunkedParser() = default;
+
+bool ChunkedParser::line(std::string_view text) {
+  // The line counts its line end too, so that the written form (which always
+  // ends lines) reads back.
+  if (text.size() + 1 > kMaxLineBytes) {
+    stop_ = u::Error("line longer than 64 KiB");
+    return false;
   }
-  return {};
+  if (text.ends_with('\r')) {
+    text.remove_suffix(1);
+  }
+  parser_->line(text);
+  if (!parser_->malformed().empty()) {
+    if (!malformed_) {
+      fatal(parser_->malformed());
+    }
+    *malformed_ = parser_->malformed();
+    stop_ = u::Error(parser_->malformed());
+    return false;
+  }
+  return true;
 }
+
+bool ChunkedParser::feed(std::string_view bytes) {
+  while (!stop_ && !bytes.empty()) {
+    const size_t newline = bytes.find('\n');
+    if (newline == std::string_view::npos) {
+      carry_.append(bytes);
+      if (carry_.size() + 1 > kMaxLineBytes) {
+        return line(carry_);  // reports the over-long line
+      }
+      return true;
+    }
+    if (carry_.empty()) {
+      line(bytes.substr(0, newline));
+    } else {
+      carry_.append(bytes.substr(0, newline));
+      line(carry_);
+      carry_.clear();
+    }
+    bytes.remove_prefix(newline + 1);
+  }
+  return !stop_;
+}
+
+u::Error ChunkedParser::finish(const u::Error& readError) {
+  if (!stop_ && !readError && !carry_.empty()) {
+    line(carry_);  // the last line without its line end
+  }
+  carry_.clear();
+  if (!stop_ && readError) {
+    stop_ = readError;  // what was read before it, whole lines only, stays parsed
+  }
+  return stop_;
+}
+
+u::Error loadReader(std::string_view text, IniEvents& events, std::string* malformed) {
+  ChunkedParser parser(events, malformed);
+  parser.feed(text);
+  return parser.finish(u::Error());
+}
+
+namespace {
+
+bool reportStop(const u::Error& stop) {
+  if (stop) {
+    u::WriteOut(" Ini read failed!: " + stop.text() + "\n");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool parseFileBytes(std::string_view bytes, bool utf16, const u::Error& readError, IniEvents& events,
                     std::string* malformed) {
   // Bytes are parsed where they lie; only UTF-16 needs a decoded copy.
   const std::string decoded = utf16 ? decodeUtf16(bytes) : std::string();
   std::string_view text = utf16 ? std::string_view(decoded) : bytes;
-  if (readError) {
-    // Only whole lines of a file that could not be read to its end.
-    const size_t lastNewline = text.rfind('\n');
-    text = text.substr(0, lastNewline == std::string_view::npos ? 0 : lastNewline + 1);
-  }
-  u::Error stop = loadReader(text, events, malformed);
-  if (!stop && readError) {
-    stop = readError;
-  }
-  if (stop) {
-    u::WriteOut(" Ini read failed!: " + stop.text() + "\n");
-    return false;
-  }
-  return true;
+  ChunkedParser parser(events, malformed);
+  parser.feed(text);
+  return reportStop(parser.finish(readError));
+}
+
+bool parseFileStreaming(const std::string& path, IniEvents& events, u::Error& openError) {
+  ChunkedParser parser(events);
+  const fsys::ReadOutcome read = fsys::ReadChunks(path, [&](std::string_view chunk) { parser.feed(chunk); });
+  openError = read.openError;
+  return openError || reportStop(parser.finish(read.readError));
 }
 
 }  // namespace uini

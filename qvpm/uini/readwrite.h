@@ -1,6 +1,7 @@
 // The INI parser, shared by the document (Load) and the map form (LoadSKV):
 // it hands each recognised line to a receiver.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,11 +14,38 @@ class IniEvents {
   virtual ~IniEvents() = default;
   virtual void header(std::string_view name) = 0;
   virtual void keyless(std::string_view line) = 0;
-  virtual void keyed(std::string_view key, std::string value) = 0;
+  // `value` lives only for the call.
+  virtual void keyed(std::string_view key, std::string_view value) = 0;
 };
 
 // The longest line, counted with its line end, that the parser accepts.
 inline constexpr size_t kMaxLineBytes = 64 * 1024;
+
+class LineParser;
+
+// Parses text that arrives in pieces, lines split anywhere between them. A line
+// over kMaxLineBytes stops the parse; a malformed multi-line value ends the
+// process through fatal, or, when `malformed` is given, stops the parse with its
+// message stored there.
+class ChunkedParser {
+ public:
+  explicit ChunkedParser(IniEvents& events, std::string* malformed = nullptr);
+  ~ChunkedParser();
+  // False once the parse has stopped; later pieces are ignored.
+  bool feed(std::string_view bytes);
+  // Ends the text: the last line even without its line end, unless `readError`
+  // says the text was cut (then only whole lines count and it is the result).
+  // The reason the parse stopped, if it did.
+  u::Error finish(const u::Error& readError);
+
+ private:
+  bool line(std::string_view text);
+
+  std::unique_ptr<LineParser> parser_;
+  std::string* malformed_;
+  std::string carry_;  // the start of a line whose end has not come yet
+  u::Error stop_;
+};
 
 // Parses decoded text line by line. A line over kMaxLineBytes stops the parse
 // there and is returned as an error. A malformed multi-line value ends the
@@ -30,5 +58,10 @@ u::Error loadReader(std::string_view text, IniEvents& events, std::string* malfo
 // " Ini read failed!: <reason>". Returns false then.
 bool parseFileBytes(std::string_view bytes, bool utf16, const u::Error& readError, IniEvents& events,
                     std::string* malformed = nullptr);
+
+// The same for a file in byte mode, read and parsed piece by piece so that the
+// whole file is never in memory. When the file cannot be opened: `openError`
+// set, nothing parsed, true.
+bool parseFileStreaming(const std::string& path, IniEvents& events, u::Error& openError);
 
 }  // namespace uini

@@ -9,6 +9,7 @@
 #include "qvpm/pkgman/vx_bar.h"
 #include "qvpm/uini/enumerated.h"
 #include "qvpm/uini/plugins.h"
+#include "qvpm/uini/readwrite.h"
 #include "qvpm/vxutils/numini.h"
 
 namespace {
@@ -97,6 +98,36 @@ void bar(uini::Ini doc) {
   require(written(again.doc, refused) == first);
 }
 
+// Every event of a parse in one string, to compare two parses.
+class Recorder final : public uini::IniEvents {
+ public:
+  void header(std::string_view name) override { text.append("H").append(name).push_back('\0'); }
+  void keyless(std::string_view line) override { text.append("L").append(line).push_back('\0'); }
+  void keyed(std::string_view key, std::string_view value) override {
+    text.append("K").append(key).append("=").append(value).push_back('\0');
+  }
+  std::string text;
+};
+
+// The file fed in pieces of 1 to 16 bytes (sizes taken from the file itself)
+// parses exactly as the whole file does.
+void checkPiecewise(std::string_view bytes) {
+  Recorder whole;
+  std::string malformedWhole;
+  const u::Error wholeStop = uini::loadReader(bytes, whole, &malformedWhole);
+  Recorder pieces;
+  std::string malformedPieces;
+  uini::ChunkedParser parser(pieces, &malformedPieces);
+  for (std::size_t at = 0, i = 0; at < bytes.size(); ++i) {
+    const std::size_t piece = 1 + static_cast<unsigned char>(bytes[i % bytes.size()]) % 16;
+    parser.feed(bytes.substr(at, piece));
+    at += piece;
+  }
+  const u::Error piecesStop = parser.finish(u::Error());
+  require(whole.text == pieces.text && malformedWhole == malformedPieces);
+  require(wholeStop.text() == piecesStop.text());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
@@ -114,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const uini::SKV skv = uini::SKVFromBytes(bytes, complete, &malformedToo);
     require(malformedToo == malformed && complete == !doc.incomplete);
     require(!complete || skv == doc.GetSKV());
+    checkPiecewise(bytes);
   }
   if (doc.incomplete) {
     return 0;

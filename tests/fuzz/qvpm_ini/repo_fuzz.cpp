@@ -16,7 +16,7 @@ void require(bool condition) {
 
 // Loading ends the process for a nameless section or a malformed file; the
 // fuzzer looks at the rest.
-bool loadable(const uini::SKV& skv, bool complete) { return complete && !skv.contains(""); }
+bool loadable(const pkgman::RepoParse& parsed) { return parsed.complete && !parsed.nameless; }
 
 void touchPaths(const pkgman::Package& p) {
   const auto exe = p.extra.find("exe");
@@ -38,13 +38,12 @@ void touchPaths(const pkgman::Package& p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  bool complete = false;
   std::string malformed;
-  const uini::SKV skv = uini::SKVFromBytes(bytes, complete, &malformed);
-  if (!loadable(skv, complete)) {
+  pkgman::RepoParse parsed = pkgman::RepoFromBytes(bytes, "r", u::Error(), &malformed);
+  if (!loadable(parsed)) {
     return 0;
   }
-  pkgman::Repository repo = pkgman::RepoFromSKV(skv, "r");
+  pkgman::Repository& repo = parsed.repo;
   for (const auto& [id, package] : repo.packages) {
     for (const auto& part : package->subs) {
       touchPaths(*part);
@@ -58,15 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (repo.WriteStream(first)) {
     return 0;  // a value that would not read back is refused, never written
   }
-  bool againComplete = false;
-  const uini::SKV again = uini::SKVFromBytes(first.text(), againComplete, &malformed);
-  require(loadable(again, againComplete) || repo.packages.empty());
+  pkgman::RepoParse again = pkgman::RepoFromBytes(first.text(), "r", u::Error(), &malformed);
+  require(loadable(again) || repo.packages.empty());
   if (repo.packages.empty() && repo.categories.empty()) {
     require(first.text().empty());
     return 0;
   }
   uini::StringSink second;
-  require(!pkgman::RepoFromSKV(again, "r").WriteStream(second));
+  require(!again.repo.WriteStream(second));
   require(second.text() == first.text());
   return 0;
 }

@@ -70,7 +70,7 @@ TEST_F(Install, UpdateFetchesOnlyChangedPartsAndAllOfThemBeforeRemovingAnything)
   EXPECT_EQ(file("soft/tools/ed/docs/readme.txt"), "docs v2");
   EXPECT_EQ(file("soft/tools/ed/notes/mine.txt"), "mine");  // kept by exclude_update
   const pkgman::Repository local = pkgman::RepoLoad(state.localRepoPath);
-  EXPECT_EQ(local.packages.at("ed")->subs.at(1)->sha1, "d2");
+  EXPECT_EQ(local.packages.at("ed")->subs.at(1)->sha1(), "d2");
   EXPECT_EQ(local.packages.at("ed")->Value("installed_files"), "ed.exe");  // unchanged part keeps its record
 }
 
@@ -127,7 +127,7 @@ TEST(Versions, SamenessAndForcedUpdates) {
   const auto make = [](const std::string& sha1, const std::string& subSha1, const std::string& force) {
     pkgman::KV keys{{"sha1", sha1}};
     if (!force.empty()) {
-      keys["force_update_version"] = force;
+      keys.insert_or_assign("force_update_version", force);
     }
     pkgman::PackagePtr p = pkgman::NewPackage("p", keys, nullptr);
     if (!subSha1.empty()) {

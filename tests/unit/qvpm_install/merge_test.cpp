@@ -5,8 +5,7 @@
 namespace {
 
 pkgman::Repository load(const std::string& text) {
-  bool complete = false;
-  return pkgman::RepoFromSKV(uini::SKVFromBytes(text, complete), "x");
+  return pkgman::RepoFromBytes(text, "x").repo;
 }
 
 TEST(Merge, MarksCarriesUserKeysAndListsUpdatablePackages) {

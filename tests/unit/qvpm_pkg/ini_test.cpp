@@ -111,7 +111,7 @@ TEST(IniSerialiser, ValuesThatWouldNotReadBackAreRefused) {
 
 TEST(IniSerialiser, WriteIniSectionUsesBlanksAroundEquals) {
   uini::StringSink sink;
-  EXPECT_FALSE(uini::WriteIniSection(sink, "s", {{"a", "1"}, {"m", "x\ny"}}));
+  EXPECT_FALSE(uini::WriteIniSection(sink, "s", uini::StringMap{{"a", "1"}, {"m", "x\ny"}}));
   EXPECT_EQ(sink.text(), "[s]\na = 1\nm = \"\"\"\nx\ny\n\"\"\"\n");
 }
 

@@ -12,9 +12,9 @@ using pkgman::NewPackage;
 TEST(Package, SubPackageInheritsFromItsParent) {
   const auto parent = NewPackage("tool", {{"name", "Tool"}, {"type", "wlx"}, {"category", "Viewers"}}, nullptr);
   const auto sub = NewPackage("help", {{"name", ""}, {"category", "Other"}}, parent);
-  EXPECT_EQ(sub->name, "Tool");
-  EXPECT_EQ(sub->ptype, "wlx");
-  EXPECT_EQ(sub->category, "Viewers");
+  EXPECT_EQ(sub->name(), "Tool");
+  EXPECT_EQ(sub->ptype(), "wlx");
+  EXPECT_EQ(sub->category(), "Viewers");
   EXPECT_EQ(sub->extra, (KV{{"name", "Tool"}, {"type", "wlx"}, {"category", "Viewers"}}));
   EXPECT_EQ(sub->parent(), parent.get());
   ASSERT_EQ(parent->subs.size(), 1u);

@@ -23,7 +23,7 @@ TEST_F(Repo, LoadsSubPackagesBeforeTheirParentAndSkipsOrphans) {
   const auto& tool = repo.packages.at("tool");
   ASSERT_EQ(tool->subs.size(), 2u);
   EXPECT_EQ(tool->subs[1]->id, "help");
-  EXPECT_EQ(tool->subs[1]->category, "Editors");
+  EXPECT_EQ(tool->subs[1]->category(), "Editors");
   EXPECT_EQ(tool->extra.at("notes"), "line one\nline two");
   EXPECT_EQ(repo.categories.at("Editors").name, "Редакторы");
   EXPECT_EQ(tool->GetSize(), "3.5");
@@ -53,6 +53,24 @@ TEST_F(Repo, EmptyRepositoryWritesAnEmptyFile) {
   EXPECT_EQ(get(path("empty.repo")), "");
 }
 
+TEST(RepoParse, LaterSectionsAndKeysWinAndSubPackagesFollowTheirNames) {
+  const pkgman::RepoParse parsed = pkgman::RepoFromBytes(
+      "[t.b]\nv = old\n[t]\nname = First\nk = 1\n[t.a]\nv = a\n[t]\nname = Second\nk = 2\nk = 3\n"
+      "[t.b]\nv = new\n[_cat:c]\nname = C1\n[_cat:c]\nicon = i\n",
+      "r");
+  ASSERT_TRUE(parsed.complete && !parsed.nameless);
+  const auto& t = parsed.repo.packages.at("t");
+  EXPECT_EQ(t->extra, (pkgman::KV{{"name", "Second"}, {"k", "3"}}));
+  ASSERT_EQ(t->subs.size(), 3u);
+  EXPECT_EQ(t->subs[1]->id, "a");
+  EXPECT_EQ(t->subs[2]->Value("v"), "new");
+  EXPECT_EQ(t->subs[2]->name(), "Second");  // inherited from the parent that won
+  EXPECT_EQ(parsed.repo.categories.at("c").name, "");
+  EXPECT_EQ(parsed.repo.categories.at("c").icon, "i");
+  EXPECT_TRUE(pkgman::RepoFromBytes("[a]\n[]\n", "r").nameless);
+  EXPECT_FALSE(pkgman::RepoFromBytes("[a]\n[]\n[b]\n", "r").nameless);  // an empty "[]" before another header
+}
+
 TEST_F(Repo, WriteReportsFailuresAndLeavesTheFile) {
   put(path("blocker"), "x");
   pkgman::Repository repo;
@@ -60,7 +78,7 @@ TEST_F(Repo, WriteReportsFailuresAndLeavesTheFile) {
   EXPECT_TRUE(repo.Write());
   put(path("keep.repo"), "[a]\nk = v\n");
   pkgman::Repository kept = pkgman::RepoLoad(path("keep.repo"));
-  kept.packages.at("a")->extra["installed_files"] = "x\n\"\"\"";
+  kept.packages.at("a")->extra.insert_or_assign("installed_files", "x\n\"\"\"");
   EXPECT_TRUE(kept.Write());
   EXPECT_EQ(get(path("keep.repo")), "[a]\nk = v\n");
 }
@@ -79,7 +97,7 @@ TEST(RepoSources, MergedAndReplaced) {
   repo.AddNewSources({}, true);
   EXPECT_EQ(repo.packages.count("_meta"), 0u);
   repo.AddNewSources({"a", "b"}, false);
-  repo.packages.at("_meta")->extra["prev_sources"] = "b\nc";
+  repo.packages.at("_meta")->extra.insert_or_assign("prev_sources", "b\nc");
   EXPECT_EQ(repo.GetSources(), (u::StringList{"a", "b", "c"}));
   repo.AddNewSources({"x"}, true);
   EXPECT_EQ(repo.packages.at("_meta")->extra.at("prev_sources"), "a\nb");
@@ -89,12 +107,12 @@ TEST(RepoSources, MergedAndReplaced) {
 }
 
 TEST(RepoDump, SortedEscapedWithSummedSize) {
-  uini::SKV skv{{"_cat:b", {{"name", "Beta"}}},
-                {"_cat:a", {{"name", "Zeta"}}},
-                {"z", {{"size", "1"}, {"description", "two\nlines"}}},
-                {"z.s", {{"size", "2.2"}}},
-                {"varnix", {{"force_update_version", "7"}}}};
-  const pkgman::Repository repo = pkgman::RepoFromSKV(skv, "m");
+  const pkgman::Repository repo = pkgman::RepoFromBytes(
+                                       "[_cat:b]\nname = Beta\n[_cat:a]\nname = Zeta\n"
+                                       "[z]\nsize = 1\ndescription = \"\"\"\ntwo\nlines\n\"\"\"\n[z.s]\nsize = 2.2\n"
+                                       "[varnix]\nforce_update_version = 7\n",
+                                       "m")
+                                       .repo;
   uini::StringSink sink;
   repo.Dump(sink);
   EXPECT_EQ(sink.text(),

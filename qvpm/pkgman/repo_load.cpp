@@ -1,0 +1,152 @@
+// Loading a repository file. The parser's lines go straight into packages, so a
+// catalogue is never held twice (as a map of maps and as packages). The result
+// is that of the two passes over the file's section map: a later section of the
+// same name replaces an earlier one, a later duplicate key wins, top-level
+// packages and categories first, then the sub-packages in order of their names.
+#include <algorithm>
+#include <cstdlib>
+
+#include "qvpm/pkgman/repo.h"
+#include "qvpm/u/console.h"
+#include "qvpm/uini/readwrite.h"
+
+namespace pkgman {
+namespace {
+
+constexpr std::string_view kCategoryPrefix = "_cat:";
+
+struct PendingSub {
+  std::string name;  // "parent.sub"
+  KV keys;
+};
+
+class RepoBuilder final : public uini::IniEvents {
+ public:
+  explicit RepoBuilder(Repository& repo) : repo_(repo) {}
+
+  // A section is taken when the next header comes if it has a name or any line;
+  // the last one always.
+  void header(std::string_view name) override {
+    if (!name_.empty() || hasLines_) {
+      commit();
+    }
+    name_ = name;
+    hasLines_ = false;
+  }
+  void keyless(std::string_view) override { hasLines_ = true; }
+  void keyed(std::string_view key, std::string_view value) override {
+    hasLines_ = true;
+    offsets_.push_back({scratch_.size(), key.size(), value.size()});
+    scratch_.append(key).append(value);
+  }
+
+  // Ends the file: the last section, then the sub-packages under their parents.
+  // False when there was a nameless section, which the caller treats as fatal.
+  bool finish() {
+    commit();
+    if (nameless_) {
+      return false;
+    }
+    std::stable_sort(subs_.begin(), subs_.end(),
+                     [](const PendingSub& a, const PendingSub& b) { return a.name < b.name; });
+    for (std::size_t i = 0; i < subs_.size(); ++i) {
+      if (i + 1 < subs_.size() && subs_[i + 1].name == subs_[i].name) {
+        continue;  // replaced by a later section of the same name
+      }
+      addSubPackage(subs_[i].name, std::move(subs_[i].keys));
+    }
+    subs_.clear();
+    return true;
+  }
+
+ private:
+  struct Offsets {
+    std::size_t at, keySize, valueSize;
+  };
+
+  KV takeKeys() {
+    entries_.clear();
+    for (const Offsets& o : offsets_) {
+      const std::string_view key(scratch_.data() + o.at, o.keySize);
+      entries_.emplace_back(key, std::string_view(key.data() + o.keySize, o.valueSize));
+    }
+    KV keys = KV::FromUnsorted(entries_);
+    offsets_.clear();
+    scratch_.clear();
+    return keys;
+  }
+
+  void commit() {
+    KV keys = takeKeys();
+    if (name_ == "DEFAULT") {
+      return;
+    }
+    if (name_.empty()) {
+      nameless_ = true;
+    } else if (name_.find('.') != std::string::npos) {
+      subs_.push_back(PendingSub{name_, std::move(keys)});
+    } else if (name_.starts_with(kCategoryPrefix)) {
+      const std::string id = name_.substr(kCategoryPrefix.size());
+      const auto value = [&](std::string_view key) {
+        const auto it = keys.find(key);
+        return it == keys.end() ? std::string() : std::string(it->second);
+      };
+      repo_.categories.insert_or_assign(id, Category{id, value("name"), value("icon")});
+    } else if (!nameless_) {
+      repo_.packages.insert_or_assign(name_, NewPackage(name_, std::move(keys), nullptr));
+    }
+  }
+
+  void addSubPackage(const std::string& name, KV keys) {
+    const std::size_t dot = name.find('.');
+    const std::string parentId = name.substr(0, dot);
+    const std::string subId = name.substr(dot + 1);
+    const auto parent = repo_.packages.find(parentId);
+    if (parent == repo_.packages.end() || subId.empty()) {
+      u::WriteErr("Передупреждение: не найден пакет для подпакета:  " + parentId + " " + subId + "\n");
+      return;
+    }
+    parent->second->subs.push_back(NewPackage(subId, std::move(keys), parent->second));
+  }
+
+  Repository& repo_;
+  std::string name_;
+  bool hasLines_ = false;
+  bool nameless_ = false;
+  std::string scratch_;  // the keys and values of the current section
+  std::vector<Offsets> offsets_;
+  std::vector<KV::Entry> entries_;  // views into scratch_ while a section is taken
+  std::vector<PendingSub> subs_;
+};
+
+}  // namespace
+
+RepoParse RepoFromBytes(std::string_view bytes, const std::string& path, const u::Error& readError,
+                        std::string* malformed) {
+  RepoParse parsed;
+  parsed.repo.path = path;
+  RepoBuilder builder(parsed.repo);
+  parsed.complete = uini::parseFileBytes(bytes, false, readError, builder, malformed);
+  parsed.nameless = !builder.finish();
+  return parsed;
+}
+
+Repository RepoLoad(const std::string& path) {
+  Repository repo;
+  repo.path = path;
+  RepoBuilder builder(repo);
+  u::Error error;
+  if (!uini::parseFileStreaming(path, builder, error) && !error) {
+    error = u::Error(path + ": read incomplete");
+  }
+  if (error) {
+    u::WriteOut("Не удалось загрузить репозитоиий, ошибка:\n   " + error.text() + "\n");
+    std::_Exit(1);
+  }
+  if (!builder.finish()) {
+    u::Fatal("Безымянный пакет");
+  }
+  return repo;
+}
+
+}  // namespace pkgman

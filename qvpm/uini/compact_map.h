@@ -1,0 +1,96 @@
+// A small string-to-string map kept in one buffer: the keys of a repository
+// section. A catalogue holds tens of thousands of sections of about ten keys
+// each; a node per key made loading a catalogue cost more in allocations than
+// in parsing, and its memory several times the file's size.
+//
+// The buffer holds the entries in byte order of their keys, each as the key's
+// length, the key, the value's length and the value (lengths as variable-size
+// integers). Lookups scan it: sections are short. Every change rebuilds the
+// buffer, which keeps it canonical, so equal maps have equal buffers.
+#pragma once
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace uini {
+
+class CompactMap {
+ public:
+  using Entry = std::pair<std::string_view, std::string_view>;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Entry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Entry;
+
+    const_iterator() = default;
+    Entry operator*() const { return entry_; }
+    // `it->second` as with a std::map iterator.
+    struct Arrow {
+      Entry entry;
+      const Entry* operator->() const { return &entry; }
+    };
+    Arrow operator->() const { return Arrow{entry_}; }
+    const_iterator& operator++();
+    const_iterator operator++(int);
+    bool operator==(const const_iterator& other) const { return pos_ == other.pos_; }
+
+   private:
+    friend class CompactMap;
+    const_iterator(const std::string* buffer, std::size_t pos);
+
+    const std::string* buffer_ = nullptr;
+    std::size_t pos_ = 0;
+    std::size_t next_ = 0;
+    Entry entry_;
+  };
+  using iterator = const_iterator;
+
+  CompactMap() = default;
+  CompactMap(std::initializer_list<Entry> entries);
+  // From entries in any order; of equal keys the last one wins. Reorders and
+  // shortens `entries`.
+  static CompactMap FromUnsorted(std::vector<Entry>& entries);
+
+  const_iterator begin() const { return const_iterator(&buffer_, 0); }
+  const_iterator end() const { return const_iterator(&buffer_, buffer_.size()); }
+  const_iterator find(std::string_view key) const;
+  bool contains(std::string_view key) const { return find(key) != end(); }
+  // The value of a present key; throws std::out_of_range otherwise.
+  std::string_view at(std::string_view key) const;
+  bool empty() const { return buffer_.empty(); }
+  std::size_t size() const;
+
+  void insert_or_assign(std::string_view key, std::string_view value);
+  // Removes the key; false when it was absent.
+  bool erase(std::string_view key);
+  // Removes every entry the predicate holds for; the count removed.
+  template <typename Predicate>
+  std::size_t eraseIf(Predicate holds) {
+    std::vector<Entry> kept = entries();
+    const std::size_t before = kept.size();
+    std::erase_if(kept, holds);
+    if (kept.size() != before) {
+      assign(kept);
+    }
+    return before - kept.size();
+  }
+
+  bool operator==(const CompactMap& other) const = default;
+
+ private:
+  // Builds the buffer from entries sorted by key without duplicates.
+  void assign(const std::vector<Entry>& sorted);
+  std::vector<Entry> entries() const;
+
+  std::string buffer_;
+};
+
+}  // namespace uini
