@@ -54,7 +54,8 @@ def test_forced_update_runs_its_script_and_ends_the_run(site, tmp_path):
     calls = log.read_text()
     if qvtest.IS_WINDOWS:
         line, folder = calls.splitlines()
-        assert line.endswith("rec.exe\" after forced") and folder.lower() == native_or_win(ed).lower()
+        assert line.replace('"', "") == native_or_win(ed / "rec.exe") + " after forced"
+        assert folder.lower() == native_or_win(ed).lower()
     else:
         assert calls == f"script after forced in {ed}\n"
     assert "RAVLIN" not in calls  # no deferred actions after the script
