@@ -12,6 +12,7 @@ namespace fileman {
 namespace {
 
 constexpr std::size_t kBufferLimit = 256 * 1024;
+constexpr std::size_t kReceiveBuffer = 256 * 1024;
 
 void ensureCurl() {
   static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -86,6 +87,8 @@ u::Error CurlResponse::start() {
   curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  // Large receive pieces: fewer callbacks and wake-ups for big archives.
+  curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, static_cast<long>(kReceiveBuffer));
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlResponse::onData);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl_multi_add_handle(multi_, easy_);
