@@ -1,13 +1,10 @@
 #include "qvpm/pkgman/listing.h"
 
+#include "qvpm/pkgman/console_sink.h"
 #include "qvpm/u/console.h"
 
 namespace pkgman {
 namespace {
-
-// Output goes out in pieces of about this size: a catalogue's listing is
-// megabytes, and holding it whole only adds to the peak.
-constexpr std::size_t kFlushBytes = 64 * 1024;
 
 bool listed(const Package& p, const std::string& filter) {
   if (p.id.starts_with('_')) {
@@ -24,21 +21,16 @@ void ListPkgs(State& state, bool all, bool shortForm, const std::string& filter)
     state.main = RepoLoad(state.mainRepoPath);
   }
   const Repository& repo = all ? *state.main : state.local;
-  std::string out;
+  ConsoleSink out;
   for (const auto& [id, package] : repo.packages) {
     if (!listed(*package, filter)) {
       continue;
     }
-    out += shortForm ? id + " " : package->PrintLong();
-    if (out.size() >= kFlushBytes) {
-      u::WriteOut(out);
-      out.clear();
-    }
+    out.WriteString(shortForm ? id + " " : package->PrintLong());
   }
   if (shortForm) {
-    out += "\n";
+    out.WriteString("\n");
   }
-  u::WriteOut(out);
 }
 
 void PkgInfo(State& state, const std::string& id) {

@@ -3,6 +3,7 @@
 #include "qvpm/fileman/download.h"
 #include "qvpm/fileman/signed_zip.h"
 #include "qvpm/fileman/tempfile.h"
+#include "qvpm/pkgman/console_sink.h"
 #include "qvpm/pkgman/install.h"
 #include "qvpm/uini/fsys.h"
 #include "qvpm/uini/winpath.h"
@@ -85,9 +86,9 @@ bool installListed(Services& sv, const std::vector<PackagePtr>& list, bool all) 
 
 void printResult(const Repository& main, const std::vector<PackagePtr>& list, bool dumpini) {
   if (dumpini) {
-    uini::StringSink sink;
-    main.Dump(sink);
-    u::WriteOut("[ОК]\n" + sink.text());
+    ConsoleSink out;
+    out.WriteString("[ОК]\n");
+    main.Dump(out);
     return;
   }
   std::string text = "Доступны обновления для " + std::to_string(list.size()) + " пакетов.\n";
