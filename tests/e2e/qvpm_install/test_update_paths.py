@@ -91,33 +91,39 @@ def test_disabled_update_is_never_offered_nor_forced_but_installs_on_request(sit
     assert (tools / "frozen" / "frozen.exe").read_text() == "v2"
 
 
-def test_front_end_is_installed_and_updated_first_closing_it_without_asking(site, leftovers):
+def test_front_end_is_installed_and_updated_first_closing_programs_without_asking(site, leftovers):
     cat, server, tree = site
     sleeper = program_bytes("sleeper")
     cat.sections["_qvpm-gui"] = {"name": "qvpm-gui", "type": "root", "path": "user", "exe": "qvpm-gui.exe"}
-    cat.parts["_qvpm-gui"] = {"qvpm-gui.exe": sleeper}
+    cat.sections["ed"] = {"name": "Editor", "category": "tools"}
+    cat.parts = {"_qvpm-gui": {"qvpm-gui.exe": sleeper}, "ed": {"ed.exe": sleeper}}
     cat.publish()
-    program = tree / "user" / "qvpm-gui.exe"
-    leftovers.append(program)
+    front, editor = tree / "user" / "qvpm-gui.exe", tree / "soft" / "tools" / "ed" / "ed.exe"
+    leftovers += [front, editor]
 
     # Not installed yet counts as updatable: the update installs it.
     code, out, err = qvpm(tree, "-u", server.url())
     assert code == 0, out + err
     assert out.index("\nУстановка пакета _qvpm-gui (qvpm-gui) ...\n") < out.index("\n[OK] _qvpm-gui установлен\n")
     assert out.endswith("Доступны обновления для 0 пакетов.\n")
-    assert program.read_bytes() == sleeper and "[_qvpm-gui]" in (tree / "user" / "local.repo").read_text()
+    assert front.read_bytes() == sleeper and "[_qvpm-gui]" in (tree / "user" / "local.repo").read_text()
+    assert qvpm(tree, "-i", "ed")[0] == 0
 
-    running = start_program(program)
-    cat.parts["_qvpm-gui"] = {"qvpm-gui.exe": sleeper + MARK}
+    running = [start_program(front), start_program(editor)]
+    cat.parts = {"_qvpm-gui": {"qvpm-gui.exe": sleeper + MARK}, "ed": {"ed.exe": sleeper + MARK}}
     sha = cat.publish()
-    code, out, err = qvpm(tree, "-u")  # a question here would stay unanswered
+    # Nobody answers a question here (natively that counts as Cancel, under wine the box would stay):
+    # once the front end is updated, the rest of the run closes programs without asking too.
+    code, out, err = qvpm(tree, "-u", "all")
     assert code == 0, out + err
-    assert out.index("Обновление пакета _qvpm-gui (qvpm-gui) ...\n") < out.index("\n[OK] _qvpm-gui установлен\n")
-    assert running.wait(timeout=30) is not None
-    assert program.read_bytes() == sleeper + MARK
+    assert out.index("Обновление пакета _qvpm-gui (qvpm-gui) ...\n") < out.index("\n[OK] _qvpm-gui установлен\n") \
+        < out.index("\n[OK] ed установлен\n")
+    assert all(proc.wait(timeout=30) is not None for proc in running)
+    assert front.read_bytes() == sleeper + MARK and editor.read_bytes() == sleeper + MARK
     assert f"sha1 = {sha['_qvpm-gui']}" in (tree / "user" / "local.repo").read_text()
-    assert "start " + written_path(program) in err.splitlines()
-    assert end_program(program)  # started again at the end of the run
+    assert [line for line in err.splitlines() if line.startswith("start ")] == \
+        ["start " + written_path(front), "start " + written_path(editor)]
+    assert end_program(front) and end_program(editor)  # both started again at the end of the run
 
     code, out, _ = qvpm(tree, "-u")
     assert code == 0 and "_qvpm-gui" not in out
