@@ -37,7 +37,12 @@ def test_update_and_removal_close_the_running_program_after_asking(site, leftove
     assert program.read_bytes() == sleeper + MARK
     assert start_line(err, program)
 
-    # The program started again at the end of the update is found and closed again.
+    # The program started again at the end of the update is found: declining its
+    # removal changes nothing, agreeing closes it again.
+    before = file_states(tree)
+    code, out, err, prompt = qvpm_answering(tree, "-r", "ed", ok=False)
+    assert code == 1 and QUESTION in prompt and "[OK]" not in out, out + err
+    assert file_states(tree) == before
     code, out, err, prompt = qvpm_answering(tree, "-r", "ed", ok=True)
     assert code == 0 and QUESTION in prompt and "[OK] ed удалён" in out, out + err
     assert not (tree / "soft" / "tools").exists()
