@@ -12,8 +12,12 @@ namespace {
 
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
+// The C++ runtime of the Windows build follows links when it asks for a
+// file's status, so it never reports one to remove.
+constexpr bool kSeesLinks = false;
 #else
 constexpr char kSeparator = '/';
+constexpr bool kSeesLinks = true;
 #endif
 constexpr std::size_t kCopyChunk = 256 * 1024;
 
@@ -72,13 +76,17 @@ u::Error extractFile(ZipArchive& archive, const ZipEntry& entry, const std::stri
     }
     lastParent = path.parent_path();
   }
-  const auto status = std::filesystem::symlink_status(path, ec);
-  const bool exists = !ec && std::filesystem::exists(status);
-  if (exists && !overwrite) {
-    return {};
-  }
-  if (std::filesystem::is_symlink(status)) {
-    std::filesystem::remove(path, ec);  // never write through a link to elsewhere
+  // The test costs a look-up per file (slow on some file systems); it is
+  // needed only to keep an existing file or to see a link.
+  if (!overwrite || kSeesLinks) {
+    const auto status = std::filesystem::symlink_status(path, ec);
+    const bool exists = !ec && std::filesystem::exists(status);
+    if (exists && !overwrite) {
+      return {};
+    }
+    if (std::filesystem::is_symlink(status)) {
+      std::filesystem::remove(path, ec);  // never write through a link to elsewhere
+    }
   }
   if (u::Error e = copyEntry(archive, entry, target)) {
     return e;
