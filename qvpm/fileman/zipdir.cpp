@@ -29,7 +29,8 @@ bool suspiciousElement(std::string_view element) {
   return element != "." && element != ".." && !element.empty() && (element.back() == '.' || element.back() == ' ');
 }
 
-u::Error copyEntry(ZipArchive& archive, const ZipEntry& entry, const std::string& target) {
+// `buffer` is shared by all entries: one allocation per archive, not per file.
+u::Error copyEntry(ZipArchive& archive, const ZipEntry& entry, const std::string& target, std::vector<char>& buffer) {
   std::unique_ptr<ReadCloser> reader;
   if (u::Error e = archive.openEntry(entry, reader)) {
     return e;
@@ -39,7 +40,6 @@ u::Error copyEntry(ZipArchive& archive, const ZipEntry& entry, const std::string
     return e;
   }
   FileWriter file(raw);
-  std::vector<char> buffer(kCopyChunk);
   u::Error failure;
   for (;;) {
     std::size_t got = 0;
@@ -66,7 +66,7 @@ u::Error copyEntry(ZipArchive& archive, const ZipEntry& entry, const std::string
 // `lastParent` remembers the folder made for the previous file, so a folder of
 // many files is made once.
 u::Error extractFile(ZipArchive& archive, const ZipEntry& entry, const std::string& target, bool overwrite,
-                     std::filesystem::path& lastParent) {
+                     std::filesystem::path& lastParent, std::vector<char>& buffer) {
   const std::filesystem::path path = PathFromUtf8(target);
   std::error_code ec;
   if (path.parent_path() != lastParent) {
@@ -88,7 +88,7 @@ u::Error extractFile(ZipArchive& archive, const ZipEntry& entry, const std::stri
       std::filesystem::remove(path, ec);  // never write through a link to elsewhere
     }
   }
-  if (u::Error e = copyEntry(archive, entry, target)) {
+  if (u::Error e = copyEntry(archive, entry, target, buffer)) {
     return e;
   }
   SetFileMode(target, entry.mode);
@@ -140,6 +140,7 @@ UnzipResult Unzip(const std::string& archivePath, const std::string& destination
     return result;
   }
   std::filesystem::path lastParent;
+  std::vector<char> buffer(kCopyChunk);
   for (const ZipEntry& entry : archive->entries()) {
     std::string target;
     if (!EntryTarget(destination, entry.name, target) || (!entry.isDirectory() && target == destination)) {
@@ -152,7 +153,7 @@ UnzipResult Unzip(const std::string& archivePath, const std::string& destination
       std::filesystem::create_directories(PathFromUtf8(target), ec);
       continue;
     }
-    if ((result.error = extractFile(*archive, entry, target, overwrite, lastParent))) {
+    if ((result.error = extractFile(*archive, entry, target, overwrite, lastParent, buffer))) {
       break;
     }
   }
