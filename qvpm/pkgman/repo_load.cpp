@@ -20,30 +20,14 @@ struct PendingSub {
   KV keys;
 };
 
-class RepoBuilder final : public uini::IniEvents {
+class RepoBuilder final : public uini::SectionEvents {
  public:
   explicit RepoBuilder(Repository& repo) : repo_(repo) {}
-
-  // A section is taken when the next header comes if it has a name or any line;
-  // the last one always.
-  void header(std::string_view name) override {
-    if (!name_.empty() || hasLines_) {
-      commit();
-    }
-    name_ = name;
-    hasLines_ = false;
-  }
-  void keyless(std::string_view) override { hasLines_ = true; }
-  void keyed(std::string_view key, std::string_view value) override {
-    hasLines_ = true;
-    offsets_.push_back({scratch_.size(), key.size(), value.size()});
-    scratch_.append(key).append(value);
-  }
 
   // Ends the file: the last section, then the sub-packages under their parents.
   // False when there was a nameless section, which the caller treats as fatal.
   bool finish() {
-    commit();
+    endOfFile();
     if (nameless_) {
       return false;
     }
@@ -76,24 +60,29 @@ class RepoBuilder final : public uini::IniEvents {
     return keys;
   }
 
-  void commit() {
+  void entry(std::string_view key, std::string_view value) override {
+    offsets_.push_back({scratch_.size(), key.size(), value.size()});
+    scratch_.append(key).append(value);
+  }
+
+  void sectionEnd(const std::string& name) override {
     KV keys = takeKeys();
-    if (name_ == "DEFAULT") {
+    if (name == "DEFAULT") {
       return;
     }
-    if (name_.empty()) {
+    if (name.empty()) {
       nameless_ = true;
-    } else if (name_.find('.') != std::string::npos) {
-      subs_.push_back(PendingSub{name_, std::move(keys)});
-    } else if (name_.starts_with(kCategoryPrefix)) {
-      const std::string id = name_.substr(kCategoryPrefix.size());
+    } else if (name.find('.') != std::string::npos) {
+      subs_.push_back(PendingSub{name, std::move(keys)});
+    } else if (name.starts_with(kCategoryPrefix)) {
+      const std::string id = name.substr(kCategoryPrefix.size());
       const auto value = [&](std::string_view key) {
         const auto it = keys.find(key);
         return it == keys.end() ? std::string() : std::string(it->second);
       };
       repo_.categories.insert_or_assign(id, Category{id, value("name"), value("icon")});
     } else if (!nameless_) {
-      repo_.packages.insert_or_assign(name_, NewPackage(name_, std::move(keys), nullptr));
+      repo_.packages.insert_or_assign(name, NewPackage(name, std::move(keys), nullptr));
     }
   }
 
@@ -110,8 +99,6 @@ class RepoBuilder final : public uini::IniEvents {
   }
 
   Repository& repo_;
-  std::string name_;
-  bool hasLines_ = false;
   bool nameless_ = false;
   std::string scratch_;  // the keys and values of the current section
   std::vector<Offsets> offsets_;

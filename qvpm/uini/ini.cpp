@@ -33,32 +33,21 @@ class DocumentBuilder final : public IniEvents {
 
 // The map form of the same rules: a later section of the same name replaces the
 // keys of an earlier one, a later duplicate key wins.
-class MapBuilder final : public IniEvents {
+class MapBuilder final : public SectionEvents {
  public:
   explicit MapBuilder(SKV& skv) : skv_(skv) {}
 
-  void header(std::string_view name) override {
-    if (!name_.empty() || hasItems_) {
-      commit();
-    }
-    name_ = name;
-    keys_.clear();
-    hasItems_ = false;
-  }
-  void keyless(std::string_view) override { hasItems_ = true; }
-  void keyed(std::string_view key, std::string_view value) override {
-    hasItems_ = true;
+ private:
+  void entry(std::string_view key, std::string_view value) override {
     keys_.insert_or_assign(std::string(key), std::string(value));
   }
-  void finish() { commit(); }
-
- private:
-  void commit() { skv_.insert_or_assign(name_, std::move(keys_)); }
+  void sectionEnd(const std::string& name) override {
+    skv_.insert_or_assign(name, std::move(keys_));
+    keys_.clear();
+  }
 
   SKV& skv_;
-  std::string name_;
   StringMap keys_;
-  bool hasItems_ = false;
 };
 
 bool isLive(const std::unique_ptr<Item>& item) { return !item->deleted; }
@@ -222,7 +211,7 @@ SKV SKVFromBytes(std::string_view bytes, bool& complete, std::string* malformed)
   SKV skv;
   MapBuilder builder(skv);
   complete = parseFileBytes(bytes, false, u::Error(), builder, malformed);
-  builder.finish();
+  builder.endOfFile();
   return skv;
 }
 
@@ -235,7 +224,7 @@ std::pair<SKV, u::Error> LoadSKV(const std::string& path) {
   SKV skv;
   MapBuilder builder(skv);
   const bool complete = parseFileBytes(bytes, false, read.readError, builder);
-  builder.finish();
+  builder.endOfFile();
   if (!complete) {
     return {std::move(skv), u::Error(path + ": read incomplete")};
   }

@@ -21,6 +21,35 @@ class IniEvents {
 // The longest line, counted with its line end, that the parser accepts.
 inline constexpr size_t kMaxLineBytes = 64 * 1024;
 
+// The section rule of the map forms of a file: a section is taken when the next
+// header comes if it has a name or any line (a comment or blank line too), and
+// the last one always. Receivers get each section's keys and then its end.
+class SectionEvents : public IniEvents {
+ public:
+  void header(std::string_view name) final {
+    if (!name_.empty() || hasLines_) {
+      sectionEnd(name_);
+    }
+    name_ = name;
+    hasLines_ = false;
+  }
+  void keyless(std::string_view) final { hasLines_ = true; }
+  void keyed(std::string_view key, std::string_view value) final {
+    hasLines_ = true;
+    entry(key, value);
+  }
+  // Ends the file: the last section is taken.
+  void endOfFile() { sectionEnd(name_); }
+
+ protected:
+  virtual void entry(std::string_view key, std::string_view value) = 0;
+  virtual void sectionEnd(const std::string& name) = 0;
+
+ private:
+  std::string name_;
+  bool hasLines_ = false;
+};
+
 class LineParser;
 
 // Parses text that arrives in pieces, lines split anywhere between them. A line

@@ -26,11 +26,19 @@ std::string written(const uini::Ini& doc, bool& refused) {
   return sink.text();
 }
 
-// A nameless section without keys is not written; reading back lacks it.
-uini::SKV withoutEmptyNameless(uini::SKV skv) {
-  const auto nameless = skv.find("");
-  if (nameless != skv.end() && nameless->second.empty()) {
-    skv.erase(nameless);
+// The map form of what the writer keeps: a nameless section without items is
+// not written, so reading back lacks it (and the keys of an earlier nameless
+// section that it replaced in the map come back).
+uini::SKV skvAsWritten(const uini::Ini& doc) {
+  uini::SKV skv;
+  for (const auto& section : doc.Sections) {
+    if (section->deleted || (section->Name.empty() && section->Items.empty())) {
+      continue;
+    }
+    uini::StringMap& keys = skv.insert_or_assign(section->Name, uini::StringMap{}).first->second;
+    for (const uini::Item* item : section->IterItems()) {
+      keys.insert_or_assign(item->Key, item->Value);
+    }
   }
   return skv;
 }
@@ -45,7 +53,7 @@ void checkRoundTrip(const uini::Ini& doc) {
   const uini::Ini again = uini::LoadFromBytes("again", first, false, &malformed);
   require(malformed.empty() && !again.incomplete);
   require(written(again, refused) == first);
-  require(withoutEmptyNameless(again.GetSKV()) == withoutEmptyNameless(doc.GetSKV()));
+  require(skvAsWritten(again) == skvAsWritten(doc));
 }
 
 bool enumerable(const uini::Ini& doc) {
