@@ -16,6 +16,7 @@ the best time of each side is shown (with the peak memory of that run). With
 tools stay native).
 """
 
+import importlib.util
 import os
 import pathlib
 import subprocess
@@ -23,10 +24,12 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(ROOT, "bench", "qvpm_fileman"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "qvpm_install"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "lib"))
-import run_bench as fileman_bench  # noqa: E402
+# The fileman bench by its path: both scripts are called run_bench.
+_spec = importlib.util.spec_from_file_location("fileman_bench", os.path.join(ROOT, "bench", "qvpm_fileman", "run_bench.py"))
+fileman_bench = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(fileman_bench)
 from catalog import make_tree as make_host_tree  # noqa: E402
 from pkgserver import PackageServer  # noqa: E402
 
