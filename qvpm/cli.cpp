@@ -6,6 +6,7 @@
 #include "qvpm/replace_u16.h"
 #include "qvpm/sysinfo/processes.h"
 #include "qvpm/u/errors.h"
+#include "qvpm/u/quit.h"
 
 namespace qvpm {
 namespace {
@@ -60,7 +61,7 @@ std::string UsageText() {
 void test_args(const u::StringList& argv, size_t n) {
   if (argv.size() < n) {
     u::WriteOut(UsageText());
-    std::_Exit(1);
+    u::Quit(1);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "qvpm/fileman/check.h"
 
-#include <cstdlib>
+#include "qvpm/u/quit.h"
 
 namespace fileman {
 
@@ -15,7 +15,7 @@ void check(const u::Error& error) {
   }
   u::Debug("check:", error);
   u::WriteOut(checkMessage() + "\n");
-  std::_Exit(1);
+  u::Quit(1);
 }
 
 }  // namespace fileman

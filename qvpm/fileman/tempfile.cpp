@@ -5,6 +5,7 @@
 
 #include "qvpm/fileman/fs.h"
 #include "qvpm/u/console.h"
+#include "qvpm/u/quit.h"
 
 namespace fileman {
 
@@ -33,7 +34,7 @@ std::string MakeTempFilePath(const std::string& name) {
     line += " " + ec.message();
   }
   u::WriteErr(line + "\n");
-  std::_Exit(1);
+  u::Quit(1);
 }
 
 }  // namespace fileman

@@ -5,6 +5,7 @@
 
 #include "qvpm/pkgman/register.h"
 #include "qvpm/pkgman/remove.h"
+#include "qvpm/u/quit.h"
 #include "qvpm/uini/fsys.h"
 
 namespace pkgman {
@@ -19,15 +20,13 @@ const Package* findPart(const Package& p, const std::string& id) {
   return nullptr;
 }
 
-// Archives fetched before anything old is touched, removed when the install ends.
+// Archives fetched before anything old is touched, removed when the install
+// ends, also when the process quits on the way (a declined question, a fatal
+// error).
 class FetchedArchives {
  public:
-  explicit FetchedArchives(ArchiveStore& store) : store_(store) {}
-  ~FetchedArchives() {
-    for (const auto& [sha1, file] : files_) {
-      store_.discard(file);
-    }
-  }
+  explicit FetchedArchives(ArchiveStore& store) : store_(store), atQuit_([this] { discardAll(); }) {}
+  ~FetchedArchives() { discardAll(); }
   FetchedArchives(const FetchedArchives&) = delete;
   FetchedArchives& operator=(const FetchedArchives&) = delete;
 
@@ -45,13 +44,21 @@ class FetchedArchives {
   const std::string& file(const std::string& sha1) const { return files_.at(sha1); }
 
  private:
+  void discardAll() {
+    for (const auto& [sha1, file] : files_) {
+      store_.discard(file);
+    }
+    files_.clear();
+  }
+
   ArchiveStore& store_;
   std::map<std::string, std::string> files_;
+  u::ExitCleanup atQuit_;
 };
 
 [[noreturn]] void unpackFailed(const Package& s, const u::Error& e) {
   u::Check(u::Error("Ошибка: не удалсь установить пакет " + s.id + ": " + e.text()), "не удалось распаковать пакет");
-  std::_Exit(1);
+  u::Quit(1);
 }
 
 void fetchChangedParts(Services& sv, const std::vector<PartPlan>& plan, FetchedArchives& fetched) {
@@ -165,7 +172,7 @@ bool announce(Services& sv, const Package& p, const Package* installed) {
   u::WriteOut("Обновление пакета " + p.id + " (" + p.name() + ") ...\n");
   const std::string& message = p.Value("message_before_update");
   if (!message.empty() && !sv.processes.confirm("Обновление", message)) {
-    std::_Exit(1);
+    u::Quit(1);
   }
   return true;
 }
@@ -266,7 +273,7 @@ bool installPkg(Services& sv, const PackagePtr& p) {
   const std::string& script = p->Value("force_update_script");
   if (force && !script.empty()) {
     ExecCommand(p->GetAbsPath(sv.state.root), script, true, true, sv.commands);
-    std::_Exit(0);
+    u::Quit(0);
   }
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include "qvpm/pkgman/repo.h"
 #include "qvpm/u/console.h"
+#include "qvpm/u/quit.h"
 #include "qvpm/uini/readwrite.h"
 
 namespace pkgman {
@@ -128,7 +129,7 @@ Repository RepoLoad(const std::string& path) {
   }
   if (error) {
     u::WriteOut("Не удалось загрузить репозитоиий, ошибка:\n   " + error.text() + "\n");
-    std::_Exit(1);
+    u::Quit(1);
   }
   if (!builder.finish()) {
     u::Fatal("Безымянный пакет");

@@ -5,6 +5,7 @@
 #include "qvpm/fileman/tempfile.h"
 #include "qvpm/pkgman/console_sink.h"
 #include "qvpm/pkgman/install.h"
+#include "qvpm/u/quit.h"
 #include "qvpm/uini/fsys.h"
 #include "qvpm/uini/winpath.h"
 
@@ -196,7 +197,7 @@ void RepoUpdate(Services& sv, const std::string& operand, bool dumpini, const st
   if (GetUpdateablePkg(*sv.state.main, sv.state.local, "_qvpm") && !sv.state.developerMode) {
     sv.deferred.Do(sv.state.root, sv.runner);
     selfUpdate();
-    std::_Exit(0);
+    u::Quit(0);
   }
   std::vector<PackagePtr> list = Merge(*sv.state.main, sv.state.local);
   changed = installListed(sv, list, all) || changed;

@@ -1,12 +1,12 @@
 #include "qvpm/sysinfo/messagebox.h"
 
-#include <cstdlib>
+#include "qvpm/u/quit.h"
 
 namespace sysinfo {
 
 void MessageBoxOkOrExit(const std::string& caption, const std::string& text) {
   if (!MessageBoxOkCancel(caption, text)) {
-    std::_Exit(1);
+    u::Quit(1);
   }
 }
 

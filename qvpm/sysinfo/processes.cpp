@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/text/case.h"
+#include "qvpm/u/quit.h"
 
 namespace sysinfo {
 
@@ -53,7 +54,7 @@ bool FindAndTerminateByExe(const std::string& path, const std::string& appName, 
     const std::string text =
         "В связи с обновлением, приложение (" + appName + ") будет закрыто. Продолжить?";
     if (!api.confirm("Varnix - Quenvale", text)) {
-      std::_Exit(1);
+      u::Quit(1);
     }
   }
   bool terminated = false;

@@ -1,6 +1,6 @@
 #include "qvpm/u/errors.h"
 
-#include <cstdlib>
+#include "qvpm/u/quit.h"
 
 namespace u {
 
@@ -8,7 +8,7 @@ int DebugLevel = 0;
 
 void Fatal(std::string_view message) {
   WriteOut("Error: " + std::string(message) + "\n");
-  std::_Exit(1);  // the fatal line is the last thing the user sees; nothing else runs
+  Quit(1);  // the fatal line is the last thing the user sees; nothing else runs
 }
 
 void Check(const Error& error, std::string_view message) {
@@ -16,7 +16,7 @@ void Check(const Error& error, std::string_view message) {
     return;
   }
   WriteOut("Error:  " + std::string(message) + " " + error.text() + "\n");
-  std::_Exit(1);
+  Quit(1);
 }
 
 void Warn(const Error& error, std::string_view message) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "qvpm/u/console.h"
+#include "qvpm/u/quit.h"
 
 namespace uini {
 namespace {
@@ -97,7 +98,7 @@ std::string_view TrimSpace(std::string_view s) {
 
 void fatal(std::string_view message) {
   u::WriteErr("Ошибка: " + std::string(message) + "\n");
-  std::_Exit(1);
+  u::Quit(1);
 }
 
 }  // namespace uini

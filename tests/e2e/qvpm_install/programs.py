@@ -2,9 +2,11 @@
 and looked for again, the confirmation before qvpm closes it (a message box under
 wine, answered with boxwatch; natively a prompt on qvpm's terminal), and a RAVLIN
 that only records its calls."""
+import glob
 import os
 import shutil
 import sys
+import tempfile
 import time
 
 import qvtest
@@ -76,3 +78,12 @@ def recording_ravlin(tree, log):
     target.parent.mkdir(parents=True, exist_ok=True)
     shutil.copy(qvtest.exe("recorder"), target)
     return {"QV_RECORD_FILE": qvtest.winpath(log)}
+
+
+def temp_archives(name):
+    """The downloaded archives named `name` in qvpm's temporary folder ("qvtmp" in
+    the system's temporary folder; under wine the prefix user's)."""
+    if not qvtest.IS_WINDOWS:
+        return glob.glob(os.path.join(tempfile.gettempdir(), "qvtmp", name))
+    prefix = os.path.join(qvtest._wine_state(), "prefix", "drive_c", "users")
+    return glob.glob(os.path.join(prefix, "*", "**", "qvtmp", name), recursive=True)

@@ -3,7 +3,7 @@ message box under wine, the terminal natively). Declining changes nothing;
 agreeing ends the program, replaces or removes its files and starts the program
 again at the end of the run (a removed one fails to start, silently)."""
 from catalog import file_states, qvpm
-from programs import MARK, end_program, program_bytes, qvpm_answering, start_program, written_path
+from programs import MARK, end_program, program_bytes, qvpm_answering, start_program, temp_archives, written_path
 
 QUESTION = "В связи с обновлением, приложение (Editor) будет закрыто. Продолжить?"
 
@@ -23,13 +23,14 @@ def test_update_and_removal_close_the_running_program_after_asking(site, leftove
     leftovers.append(program)
     running = start_program(program)
     cat.parts["ed"] = {"ed.exe": sleeper + MARK}
-    cat.publish()
+    newer = cat.publish()["ed"]
     assert qvpm(tree, "-u")[0] == 0
 
     before = file_states(tree)
     code, out, err, prompt = qvpm_answering(tree, "-i", "ed", ok=False)
     assert code == 1 and "Varnix - Quenvale" in prompt and QUESTION in prompt, out + err
     assert running.poll() is None and file_states(tree) == before
+    assert temp_archives(newer) == []  # the archive fetched before asking is gone too
 
     code, out, err, prompt = qvpm_answering(tree, "-i", "ed", ok=True)
     assert code == 0 and QUESTION in prompt and "[OK] ed установлен" in out, out + err
