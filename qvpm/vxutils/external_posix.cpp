@@ -37,13 +37,14 @@ class PosixRunner final : public ProcessRunner {
 
   u::Error startDetached(const std::string& program, const u::StringList& args) override {
     pid_t pid = 0;
-    return SpawnProcess(program, args, true, pid);
+    return SpawnProcess(program, args, true, pid, true);
   }
 };
 
 }  // namespace
 
-u::Error SpawnProcess(const std::string& program, const u::StringList& args, bool quiet, pid_t& pid) {
+u::Error SpawnProcess(const std::string& program, const u::StringList& args, bool quiet, pid_t& pid,
+                      bool detached) {
   const std::string native = uini::fsys::NativePath(program);
   std::vector<std::string> strings{native};
   strings.insert(strings.end(), args.begin(), args.end());
@@ -57,7 +58,13 @@ u::Error SpawnProcess(const std::string& program, const u::StringList& args, boo
   for (int fd = 0; fd <= 2 && quiet; ++fd) {
     posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
   }
-  const int rc = posix_spawn(&pid, native.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (detached) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  }
+  const int rc = posix_spawn(&pid, native.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     return u::Error("start " + native + ": " + std::strerror(rc));

@@ -11,6 +11,9 @@
 namespace vxutils {
 
 // With `quiet`, the three standard streams are the null device; otherwise they are ours.
-u::Error SpawnProcess(const std::string& program, const u::StringList& args, bool quiet, pid_t& pid);
+// With `detached`, the program runs in a session of its own, as a program started
+// on Windows does: it outlives this process's terminal.
+u::Error SpawnProcess(const std::string& program, const u::StringList& args, bool quiet, pid_t& pid,
+                      bool detached = false);
 
 }  // namespace vxutils

@@ -59,10 +59,9 @@ def qvpm_answering(tree, *args, ok):
     if qvtest.IS_WINDOWS:
         code, out, err, box = qvtest.run_answering("qvpm", args, press="OK" if ok else "Cancel")
         return code, out.decode(), err.decode(), f"{box['caption']}\n{box['text']}"
-    # The terminal hangs up when qvpm ends; a program qvpm started again must outlive
-    # that as it would outlive a front end, so the hang-up is ignored (as nohup does).
-    argv = ["/bin/sh", "-c", 'trap "" HUP; exec "$0" "$@"', qvtest.exe("qvpm")] + args
-    code, out, terminal = run_on_terminal(argv, answer="y" if ok else "n")
+    # The terminal hangs up when qvpm ends; a program qvpm started again outlives
+    # that (it runs in a session of its own), as it would outlive a front end.
+    code, out, terminal = run_on_terminal([qvtest.exe("qvpm")] + args, answer="y" if ok else "n")
     text = terminal.decode("utf-8", "replace").replace("\r\n", "\n")
     return code, out.decode(), text, text
 
