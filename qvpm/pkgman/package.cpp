@@ -20,7 +20,8 @@ KV inheritFrom(const Package& parent, const KV& own) {
   const std::string category = parent.category();
   const std::string type = parent.ptype();
   const std::string name = parent.name();
-  std::vector<KV::Entry> entries(own.begin(), own.end());
+  thread_local std::vector<KV::Entry> entries;  // reused: one allocation less per sub-package
+  entries.assign(own.begin(), own.end());
   const auto whenEmpty = [&](std::string_view key, std::string_view value) {
     const auto it = own.find(key);
     if (it == own.end() || it->second.empty()) {
