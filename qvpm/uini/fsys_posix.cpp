@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -39,21 +40,13 @@ std::string temporaryName(const std::string& path) {
 
 std::string NativePath(std::string_view path) {
   std::string native(path);
-  for (char& c : native) {
-    if (c == '\\') {
-      c = '/';
-    }
-  }
+  std::replace(native.begin(), native.end(), '\\', '/');
   return native;
 }
 
 std::string FromNativePath(std::string_view path) {
   std::string own(path);
-  for (char& c : own) {
-    if (c == '/') {
-      c = '\\';
-    }
-  }
+  std::replace(own.begin(), own.end(), '/', '\\');
   return own;
 }
 

@@ -284,6 +284,20 @@ def run_answering(prog, args=(), press="OK", timeout=120, box_timeout=30.0, env=
 
 # ---------------------------------------------------------------- hostsim
 
+def _json_records(lines, event=None):
+    """The JSON objects among text lines (others, such as a line still being
+    written, are skipped), those of `event` only when it is given."""
+    found = []
+    for line in lines:
+        try:
+            record = json.loads(line)
+        except ValueError:
+            continue
+        if isinstance(record, dict) and (event is None or record.get("event") == event):
+            found.append(record)
+    return found
+
+
 class HostSim:
     """The stand-in host as a context manager:
 
@@ -361,16 +375,7 @@ class HostSim:
 
     def stdout_events(self, event=None):
         """hostsim's own JSON lines on stdout ("ready", "child_exit", "exit")."""
-        found = []
-        for line in list(self.stdout_lines):
-            if line.startswith('{"event":'):
-                try:
-                    record = json.loads(line)
-                except ValueError:
-                    continue
-                if event is None or record.get("event") == event:
-                    found.append(record)
-        return found
+        return _json_records((line for line in list(self.stdout_lines) if line.startswith('{"event":')), event)
 
     def _wait_stdout(self, event, timeout):
         deadline = time.monotonic() + timeout
@@ -392,15 +397,7 @@ class HostSim:
                 lines = handle.read().decode("utf-8", "replace").splitlines()
         except FileNotFoundError:
             return []
-        result = []
-        for line in lines:
-            try:
-                record = json.loads(line)
-            except ValueError:
-                continue
-            if event is None or record.get("event") == event:
-                result.append(record)
-        return result
+        return _json_records(lines, event)
 
     def messages(self, name=None, window=None):
         """The "message" records, optionally of one name ("command", "copydata",

@@ -32,6 +32,23 @@ class StringReader : public Reader {
   std::size_t at_ = 0;
 };
 
+TEST(CryptReader, DeciphersAsCryptWriterDoes) {
+  std::string plain;
+  for (int i = 0; i < 30000; ++i) {
+    plain += static_cast<char>(i * 13);
+  }
+  StringWriter written;
+  CryptWriter(written, "0123abcd")->write(plain.data(), plain.size());
+  auto reader = CryptReader(std::make_unique<StringReader>(plain), "0123abcd");
+  std::string read;
+  char buffer[1000];  // many reads, so the keystream must carry on from one to the next
+  for (std::size_t got = 1; got > 0;) {
+    ASSERT_FALSE(reader->read(buffer, sizeof buffer, got));
+    read.append(buffer, got);
+  }
+  EXPECT_EQ(read, written.bytes);
+}
+
 TEST(CipherKey, DerivedFromBaseAndName) {
   const std::string base = "\x01\x02\x03\x04\x05\x06";
   struct Row {

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "qvpm/fileman/crypt.h"
 #include "qvpm/fileman/prefetch.h"
 
 namespace fileman {
@@ -137,25 +136,6 @@ TEST(Prefetch, ReadsAheadOnlyAsFarAsTheQueueAllows) {
   reader.reset();  // joined: the count no longer moves
   // One chunk read by us, two waiting, one being filled when stopped.
   EXPECT_LE(reads.load(), 5);
-}
-
-TEST(CryptReader, DeciphersAsCryptWriterDoes) {
-  const std::string plain = numbered(30000);
-  class StringWriter : public Writer {
-   public:
-    u::Error write(const char* data, std::size_t size) override {
-      bytes.append(data, size);
-      return {};
-    }
-    std::string bytes;
-  } written;
-  CryptWriter(written, "0123abcd")->write(plain.data(), plain.size());
-  std::vector<std::string> pieces;
-  for (std::size_t at = 0; at < plain.size(); at += 4099) {
-    pieces.push_back(plain.substr(at, 4099));
-  }
-  auto reader = CryptReader(std::make_unique<ScriptedReader>(pieces, ""), "0123abcd");
-  EXPECT_EQ(drain(*reader, 1000).bytes, written.bytes);
 }
 
 }  // namespace
