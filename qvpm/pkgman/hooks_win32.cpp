@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/win32/process_start.h"
 #include "common/win32/wide.h"
 #include "qvpm/pkgman/hooks.h"
 #include "qvpm/vxutils/external.h"
@@ -15,13 +16,6 @@ std::wstring commandLine(const std::string& program, const u::StringList& args) 
     line += " " + vxutils::QuoteWindowsArg(arg);
   }
   return win32::Widen(line);
-}
-
-// The null device, inheritable, for a program that must not share our console streams.
-HANDLE openNull(bool write) {
-  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  return CreateFileW(L"NUL", write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                     OPEN_EXISTING, 0, nullptr);
 }
 
 class Win32Commands final : public CommandSystem {
@@ -54,26 +48,16 @@ class Win32Commands final : public CommandSystem {
   }
 
   u::Error start(const std::string& program, const u::StringList& args, bool interactive, bool detached) override {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    HANDLE nullIn = interactive ? nullptr : openNull(false);
-    HANDLE nullOut = interactive ? nullptr : openNull(true);
-    if (!interactive) {
-      startup.dwFlags = STARTF_USESTDHANDLES;
-      startup.hStdInput = nullIn;
-      startup.hStdOutput = nullOut;
-      startup.hStdError = nullOut;
-    }
+    // Interactive programs share our standard streams; the others get the null
+    // device. Neither inherits any other handle of ours.
+    win32::UniqueHandle nul(interactive ? nullptr : win32::OpenNullDevice());
+    HANDLE in = interactive ? GetStdHandle(STD_INPUT_HANDLE) : nul.get();
+    HANDLE out = interactive ? GetStdHandle(STD_OUTPUT_HANDLE) : nul.get();
+    HANDLE err = interactive ? GetStdHandle(STD_ERROR_HANDLE) : nul.get();
     std::wstring line = commandLine(program, args);
     PROCESS_INFORMATION info{};
-    const BOOL ok = CreateProcessW(win32::Widen(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                   nullptr, &startup, &info);
+    const BOOL ok = win32::CreateProcessWithStdHandles(win32::Widen(program), line, in, out, err, info);
     const DWORD error = GetLastError();
-    for (HANDLE h : {nullIn, nullOut}) {
-      if (h && h != INVALID_HANDLE_VALUE) {
-        CloseHandle(h);
-      }
-    }
     if (!ok) {
       return u::Error(win32::ErrorText(error));
     }

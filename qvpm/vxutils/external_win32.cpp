@@ -1,3 +1,4 @@
+#include "common/win32/process_start.h"
 #include "common/win32/wide.h"
 #include "qvpm/vxutils/external.h"
 
@@ -6,22 +7,15 @@ namespace {
 
 u::Error lastError(const std::string& what) { return u::Error(what + ": " + win32::ErrorText(GetLastError())); }
 
-// The program with the null device as its standard streams.
+// The program with the null device as its standard streams and no other handle of ours.
 u::Error start(const std::string& program, const u::StringList& args, PROCESS_INFORMATION& info) {
   std::string commandLine = QuoteWindowsArg(program);
   for (const std::string& arg : args) {
     commandLine += " " + QuoteWindowsArg(arg);
   }
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  win32::UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      &inherit, OPEN_EXISTING, 0, nullptr));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = startup.hStdOutput = startup.hStdError = nul.get();
+  win32::UniqueHandle nul(win32::OpenNullDevice());
   std::wstring wideLine = win32::Widen(commandLine);
-  if (!CreateProcessW(win32::Widen(program).c_str(), wideLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &info)) {
+  if (!win32::CreateProcessWithStdHandles(win32::Widen(program), wideLine, nul.get(), nul.get(), nul.get(), info)) {
     return lastError("start " + program);
   }
   return {};

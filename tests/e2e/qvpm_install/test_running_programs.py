@@ -2,7 +2,11 @@
 message box under wine, the terminal natively). Declining changes nothing;
 agreeing ends the program, replaces or removes its files and starts the program
 again at the end of the run (a removed one fails to start, silently)."""
-from catalog import file_states, qvpm
+import re
+import subprocess
+
+import qvtest
+from catalog import file_states, native_or_win, qvpm
 from programs import MARK, end_program, program_bytes, qvpm_answering, start_program, temp_archives, written_path
 
 QUESTION = "В связи с обновлением, приложение (Editor) будет закрыто. Продолжить?"
@@ -49,3 +53,42 @@ def test_update_and_removal_close_the_running_program_after_asking(site, leftove
     assert not (tree / "soft" / "tools").exists()
     assert start_line(err, program)
     assert not end_program(program)
+
+
+def read_output_to_its_end(tree, *args):
+    """Runs qvpm as a front end does, its output on a pipe read to the end.
+    Returns (exit code, output)."""
+    args = list(args) + ["-dest", native_or_win(tree)]
+    if not qvtest.IS_WINDOWS:
+        done = subprocess.run([qvtest.exe("qvpm")] + args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=120)
+        return done.returncode, done.stdout.decode("utf-8", "replace")
+    line = subprocess.list2cmdline([qvtest.winpath(qvtest.exe("qvpm"))] + args)
+    code, out, err = qvtest.run("pipe_reader", [line], timeout=180)
+    assert code == 0, err
+    text = out.decode("utf-8", "replace")
+    found = re.search(r"pipe_reader: exit (\d+), pipe ended -?\d+ ms after the program\n$", text)
+    assert found, text
+    return int(found.group(1)), text[:found.start()]
+
+
+def test_a_front_end_reading_the_output_sees_its_end_while_restarted_programs_run_on(site, leftovers):
+    cat, server, tree = site
+    sleeper = program_bytes("sleeper")
+    cat.sections["_qvpm-gui"] = {"name": "qvpm-gui", "type": "root", "path": "user", "exe": "qvpm-gui.exe"}
+    cat.parts = {"_qvpm-gui": {"qvpm-gui.exe": sleeper}}
+    cat.publish()
+    front = tree / "user" / "qvpm-gui.exe"
+    leftovers.append(front)
+    assert qvpm(tree, "-u", server.url())[0] == 0
+    running = start_program(front)
+    cat.parts = {"_qvpm-gui": {"qvpm-gui.exe": sleeper + MARK}}
+    cat.publish()
+
+    # The front end is closed, updated and started again (for 60 s); the pipe
+    # must end with qvpm, not with the program it started.
+    code, out = read_output_to_its_end(tree, "-u", "all")
+    assert code == 0 and "[OK] _qvpm-gui установлен" in out, out
+    assert running.wait(timeout=30) is not None
+    assert "start " + written_path(front) in out
+    assert end_program(front)  # still running when the pipe ended
