@@ -2,6 +2,7 @@
 
 #include "qvpm/fileman/download.h"
 #include "qvpm/fileman/tempfile.h"
+#include "qvpm/uini/winpath.h"
 
 namespace fileman {
 namespace {
@@ -18,58 +19,58 @@ class RemoveOnExit {
   std::string path_;
 };
 
-// The folder part of a Windows path, cleaned: "a\b\c.txt" -> "a\b", "a\b\" ->
-// "a\b", "a" -> ".".
-std::string windowsDir(std::string path) {
-  for (char& c : path) {
-    if (c == '/') {
-      c = '\\';
-    }
-  }
-  const std::size_t slash = path.rfind('\\');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  std::string dir = path.substr(0, slash);
-  while (!dir.empty() && dir.back() == '\\') {
-    dir.pop_back();
-  }
-  return dir.empty() ? "\\" : dir;
-}
-
 }  // namespace
 
 void AppendParentFolders(u::StringList& names) {
   const std::size_t count = names.size();
   for (std::size_t i = 0; i < count; ++i) {
-    std::string dir = windowsDir(names[i]);
-    // Each step removes at least one element, so the walk ends.
-    while (!dir.empty() && dir != "." && dir != "\\") {
+    // The folder as Windows' directory-of-path gives it: cleaned, so "x/./y.txt"
+    // gives "x". Each step removes at least one element, so the walk ends.
+    std::string dir = uini::winpath::Dir(names[i]);
+    while (!dir.empty() && dir != "." && dir != "\\" && dir != "..") {
       if (u::IndexOf(names, dir) < 0) {
         names.push_back(dir);
       }
-      dir = windowsDir(dir);
+      dir = uini::winpath::Dir(dir);
     }
   }
 }
 
-UnzipResult DownloadAndUnpack(const std::string& sha1, const std::string& destination, u::StringList& sources,
-                              bool overwrite) {
-  UnzipResult result;
-  const std::string temporary = MakeTempFilePath(sha1);
-  std::string digest;
-  if ((result.error = DownloadFileFromUrlListHashed(temporary, sources, sha1, digest))) {
-    RemoveQuietly(temporary);
-    return result;
-  }
-  RemoveOnExit cleanup(temporary);
+namespace {
+
+// What a successful download shows before its archive is unpacked.
+void writeUnpackingLines(const FetchedArchive& fetched) {
+  fetched.transcript.replay();
   u::WriteOut("\ndownload - ok, unpacking");
-  u::WriteErr("\nhash: " + digest + "\n");
-  if (digest != sha1) {
-    result.error = u::Error("не сопадает хэш!");
-    return result;
+  u::WriteErr("\nhash: " + fetched.digest + "\n");
+}
+
+}  // namespace
+
+u::Error FetchArchive(const std::string& sha1, u::StringList& sources, FetchedArchive& fetched) {
+  fetched.file = MakeTempFilePath(sha1);
+  u::Error e;
+  {
+    u::OutputRecording recording;
+    e = DownloadFileFromUrlListHashed(fetched.file, sources, sha1, fetched.digest);
+    fetched.transcript = recording.take();
   }
-  result = Unzip(temporary, destination, overwrite);
+  if (e) {
+    fetched.transcript.replay();
+    RemoveQuietly(fetched.file);
+    return e;
+  }
+  if (fetched.digest != sha1) {
+    writeUnpackingLines(fetched);
+    RemoveQuietly(fetched.file);
+    return u::Error("не сопадает хэш!");
+  }
+  return {};
+}
+
+UnzipResult UnpackFetched(const FetchedArchive& fetched, const std::string& destination, bool overwrite) {
+  writeUnpackingLines(fetched);
+  UnzipResult result = Unzip(fetched.file, destination, overwrite);
   if (result.error) {
     u::Debug("unzip:", result.error);
     result.error = u::Error("не удалось распаковать файл");
@@ -78,6 +79,16 @@ UnzipResult DownloadAndUnpack(const std::string& sha1, const std::string& destin
   AppendParentFolders(result.names);
   u::WriteOut(" - ok\n");
   return result;
+}
+
+UnzipResult DownloadAndUnpack(const std::string& sha1, const std::string& destination, u::StringList& sources,
+                              bool overwrite) {
+  FetchedArchive fetched;
+  if (u::Error e = FetchArchive(sha1, sources, fetched)) {
+    return {{}, e};
+  }
+  RemoveOnExit cleanup(fetched.file);
+  return UnpackFetched(fetched, destination, overwrite);
 }
 
 }  // namespace fileman

@@ -3,15 +3,34 @@
 #include <string>
 
 #include "qvpm/fileman/zipdir.h"
+#include "qvpm/u/console.h"
 
 namespace fileman {
 
-// Downloads the archive `sha1` from the sources into a temporary file (removed
-// on every path), checks that its digest equals `sha1` byte for byte and
-// unpacks it below `destination`. The names are the archive's entry names, then
-// their parent folders (backslashes, each once). Errors: that of the list
-// download ("не удалось скачать файл"), "не сопадает хэш!", and "не удалось
-// распаковать файл" with the names extracted so far.
+// An archive on local disk whose digest matched its name, with what its
+// download wrote (the progress dots, the lines of failed sources), to be shown
+// when the archive is unpacked.
+struct FetchedArchive {
+  std::string file;
+  std::string digest;
+  u::Transcript transcript;
+};
+
+// Downloads the archive `sha1` from the sources into a temporary file and
+// checks its digest. Nothing is written on the way; on failure the download's
+// output is written out, for a digest that does not match followed by the
+// "download - ok, unpacking" and hash lines, and no file is left. Errors: that
+// of the list download ("не удалось скачать файл"), "не сопадает хэш!".
+u::Error FetchArchive(const std::string& sha1, u::StringList& sources, FetchedArchive& fetched);
+
+// Writes the download's output, "\ndownload - ok, unpacking", the hash line on
+// the error stream, unpacks the archive below `destination` and ends the line
+// with " - ok". The names are the archive's entry names, then their parent
+// folders (backslashes, each once). Error: "не удалось распаковать файл" with
+// the names extracted so far. The file stays; the caller removes it.
+UnzipResult UnpackFetched(const FetchedArchive& fetched, const std::string& destination, bool overwrite);
+
+// FetchArchive and UnpackFetched in one, the temporary file removed on every path.
 UnzipResult DownloadAndUnpack(const std::string& sha1, const std::string& destination, u::StringList& sources,
                               bool overwrite);
 

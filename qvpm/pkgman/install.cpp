@@ -34,25 +34,25 @@ class FetchedArchives {
     if (sha1.empty() || files_.contains(sha1)) {
       return {};
     }
-    std::string file;
-    if (u::Error e = store_.fetch(sha1, sources, file)) {
+    fileman::FetchedArchive fetched;
+    if (u::Error e = store_.fetch(sha1, sources, fetched)) {
       return e;
     }
-    files_.emplace(sha1, file);
+    files_.emplace(sha1, std::move(fetched));
     return {};
   }
-  const std::string& file(const std::string& sha1) const { return files_.at(sha1); }
+  const fileman::FetchedArchive& archive(const std::string& sha1) const { return files_.at(sha1); }
 
  private:
   void discardAll() {
-    for (const auto& [sha1, file] : files_) {
-      store_.discard(file);
+    for (const auto& [sha1, fetched] : files_) {
+      store_.discard(fetched);
     }
     files_.clear();
   }
 
   ArchiveStore& store_;
-  std::map<std::string, std::string> files_;
+  std::map<std::string, fileman::FetchedArchive> files_;
   u::ExitCleanup atQuit_;
 };
 
@@ -78,7 +78,7 @@ void unpackPart(Services& sv, Package& s, bool update, const FetchedArchives& fe
     return;
   }
   const std::string dir = uini::fsys::NativePath(s.GetAbsPath(sv.state.root));
-  const fileman::UnzipResult result = sv.archives.unpack(fetched.file(s.sha1()), dir, !update);
+  const fileman::UnzipResult result = sv.archives.unpack(fetched.archive(s.sha1()), dir, !update);
   if (result.error) {
     unpackFailed(s, result.error);
   }
@@ -101,7 +101,10 @@ void replaceOldPart(Services& sv, const Package& p, Package& s, Package& old) {
   u::Check(removeSubPkg(sv, old, false), "не удалось удалить пакет " + p.id + "." + s.id);
 }
 
-void installParts(Services& sv, const Package& p, const std::vector<PartPlan>& plan, bool update,
+// A part counts as updated only when it was installed before: a part new in
+// this version is unpacked with overwrite and registered like a first install
+// (a new plug-in part enters the host's list).
+void installParts(Services& sv, const Package& p, const std::vector<PartPlan>& plan,
                   const FetchedArchives& fetched) {
   for (const PartPlan& step : plan) {
     Package& s = *step.part;
@@ -109,7 +112,8 @@ void installParts(Services& sv, const Package& p, const std::vector<PartPlan>& p
       keepInstalledRecord(s, *step.old);
       continue;
     }
-    if (step.old) {
+    const bool update = step.old != nullptr;
+    if (update) {
       replaceOldPart(sv, p, s, *step.old);
     }
     u::Debug("install_sub", p.id, s.id);
@@ -120,15 +124,7 @@ void installParts(Services& sv, const Package& p, const std::vector<PartPlan>& p
   }
 }
 
-// In-memory markers ("__" keys) never reach the repository file.
-void dropMarkers(Package& p) {
-  for (const PackagePtr& s : p.subs) {
-    s->extra.eraseIf([](const auto& kv) { return kv.first.starts_with("__"); });
-  }
-}
-
 void record(Services& sv, const PackagePtr& p) {
-  dropMarkers(*p);
   sv.state.local.packages.insert_or_assign(p->id, p);
   if (sv.state.local.Write()) {
     u::Fatal("Не удалось сохранить репозиторий");
@@ -260,7 +256,7 @@ bool installPkg(Services& sv, const PackagePtr& p) {
   if (!group.empty()) {
     replaceGroup(sv, group);
   }
-  installParts(sv, *p, plan, installed != nullptr, fetched);
+  installParts(sv, *p, plan, fetched);
   ExecCmdForKey(*p, sv.state.root, "exec_after_install_end", sv.commands);
   record(sv, p);
   if (p->category() != "root") {
@@ -284,7 +280,7 @@ void InstallBatch(Services& sv, const u::StringList& names) {
   for (const std::string& name : names) {
     const auto it = main.packages.find(name);
     if (it == main.packages.end()) {
-      u::Fatal("Package " + name + " not found");
+      u::Fatal("Error: Package " + name + " not found");
     }
     found.push_back(it->second);
   }

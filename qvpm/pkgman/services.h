@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "qvpm/fileman/zipdir.h"
+#include "qvpm/fileman/pkgunpack.h"
 #include "qvpm/pkgman/deferred.h"
 #include "qvpm/pkgman/hooks.h"
 #include "qvpm/pkgman/state.h"
@@ -18,12 +18,15 @@ class ArchiveStore {
  public:
   virtual ~ArchiveStore() = default;
   // Downloads the archive named `sha1` from the sources into a local file whose
-  // digest was checked. Errors: the download's, "не сопадает хэш!".
-  virtual u::Error fetch(const std::string& sha1, u::StringList& sources, std::string& file) = 0;
-  // Unpacks a fetched file below `destination`; names with their parent folders.
-  virtual fileman::UnzipResult unpack(const std::string& file, const std::string& destination, bool overwrite) = 0;
-  // Forgets a fetched file (removes it).
-  virtual void discard(const std::string& file) = 0;
+  // digest was checked, keeping the download's output for the unpacking.
+  // Errors: the download's, "не сопадает хэш!" (their output already written).
+  virtual u::Error fetch(const std::string& sha1, u::StringList& sources, fileman::FetchedArchive& fetched) = 0;
+  // Shows the download's output and unpacks the archive below `destination`;
+  // names with their parent folders.
+  virtual fileman::UnzipResult unpack(const fileman::FetchedArchive& fetched, const std::string& destination,
+                                      bool overwrite) = 0;
+  // Forgets a fetched archive (removes its file).
+  virtual void discard(const fileman::FetchedArchive& fetched) = 0;
 };
 
 ArchiveStore& SystemArchives();

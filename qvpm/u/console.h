@@ -2,11 +2,55 @@
 // is shown with WriteConsoleW; redirected (the front end reads a pipe) it goes out
 // as UTF-8 bytes. Errors in writing are ignored.
 #pragma once
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "qvpm/u/quit.h"
 
 namespace u {
 
 void WriteOut(std::string_view utf8);
 void WriteErr(std::string_view utf8);
+
+// The platform's write of one stream, bypassing any recording.
+void WriteStream(bool toErr, std::string_view utf8);
+
+// What a piece of work wrote on both streams, in order, kept to be written later.
+class Transcript {
+ public:
+  void add(bool toErr, std::string_view text);
+  // Writes everything out in the order it came.
+  void replay() const;
+  bool empty() const { return pieces_.empty(); }
+
+ private:
+  std::vector<std::pair<bool, std::string>> pieces_;  // (error stream, text)
+};
+
+// While one lives, WriteOut and WriteErr of its thread go into its transcript
+// instead of the streams. Work done ahead of its turn (an archive fetched before
+// older files are removed) thus shows its output when its turn comes. Recordings
+// nest: the inner one records, the outer one gets nothing of it. When the
+// process quits on the way, what was recorded is written out first.
+class OutputRecording {
+ public:
+  OutputRecording();
+  ~OutputRecording();
+  OutputRecording(const OutputRecording&) = delete;
+  OutputRecording& operator=(const OutputRecording&) = delete;
+  Transcript take() { return std::exchange(transcript_, {}); }
+
+ private:
+  friend void WriteOut(std::string_view);
+  friend void WriteErr(std::string_view);
+  void stop();
+
+  Transcript transcript_;
+  OutputRecording* outer_;
+  bool active_ = true;
+  ExitCleanup flushAtQuit_;
+};
 
 }  // namespace u

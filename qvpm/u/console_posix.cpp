@@ -22,7 +22,6 @@ void writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void WriteOut(std::string_view utf8) { writeAll(STDOUT_FILENO, utf8); }
-void WriteErr(std::string_view utf8) { writeAll(STDERR_FILENO, utf8); }
+void WriteStream(bool toErr, std::string_view utf8) { writeAll(toErr ? STDERR_FILENO : STDOUT_FILENO, utf8); }
 
 }  // namespace u

@@ -27,7 +27,6 @@ void writeTo(DWORD which, std::string_view utf8) {
 
 }  // namespace
 
-void WriteOut(std::string_view utf8) { writeTo(STD_OUTPUT_HANDLE, utf8); }
-void WriteErr(std::string_view utf8) { writeTo(STD_ERROR_HANDLE, utf8); }
+void WriteStream(bool toErr, std::string_view utf8) { writeTo(toErr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE, utf8); }
 
 }  // namespace u

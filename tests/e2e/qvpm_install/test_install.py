@@ -2,6 +2,7 @@
 against the test package server, on a host tree given with -dest. Natively the
 host's helpers (RAVLIN, pickora) are recording scripts and hooks run sh."""
 import os
+import re
 
 import pytest
 
@@ -53,7 +54,12 @@ def test_install_update_failing_source_declined_force_and_removal(world):
 
     code, out, err = qvpm(tree, "-i", "ed", "view")
     assert code == 0, out + err
-    assert "[OK] ed установлен" in out and "[OK] view установлен" in out
+    # Each part shows its dots, then "download - ok, unpacking" and " - ok" on
+    # one line, its hash line on the error stream.
+    part_line = r"\.+\ndownload - ok, unpacking - ok\n"
+    assert re.search(r"\nУстановка пакета ed \(Editor\) \.\.\.\n(%s){2}\[OK\] ed установлен\n" % part_line, out), out
+    assert re.search(r"\nУстановка пакета view \(Viewer\) \.\.\.\n%s\[OK\] view установлен\n" % part_line, out), out
+    assert sorted(re.findall(r"\nhash: ([0-9a-f]{40})\n", err)) == sorted([sha["ed"], sha["ed.docs"], sha["view"]])
     ed = tree / "soft" / "tools" / "ed"
     assert (ed / "ed.exe").read_text() == "v1" and (ed / "docs" / "readme.txt").read_text() == "docs v1"
     assert "view.wdx64" in (tree / "vxmain.ini").read_text()
@@ -110,6 +116,12 @@ def test_install_update_failing_source_declined_force_and_removal(world):
     before = file_states(tree)
     code, out, _ = qvpm(tree, "-i", "ed")
     assert code == 1 and "не удалось распаковать пакет" in out
+    assert file_states(tree) == before
+    # A source that serves other bytes: the digest line shows what arrived.
+    server.fault(sha["ed.docs"], "wrong")
+    code, out, err = qvpm(tree, "-i", "ed")
+    assert code == 1 and "\ndownload - ok, unpacking" in out and "не сопадает хэш!" in out + err, out + err
+    assert re.search(r"\nhash: (?!%s)[0-9a-f]{40}\n" % sha["ed.docs"], err), err
     assert file_states(tree) == before
     server.clear_faults()
 

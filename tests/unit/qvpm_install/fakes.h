@@ -61,18 +61,19 @@ class FakeArchives : public pkgman::ArchiveStore {
   std::map<std::string, std::map<std::string, std::string>> archives;
   std::set<std::string> failing;
 
-  u::Error fetch(const std::string& sha1, u::StringList&, std::string& file) override {
+  u::Error fetch(const std::string& sha1, u::StringList&, fileman::FetchedArchive& fetched) override {
     log_.push_back("fetch " + sha1);
     if (failing.contains(sha1)) {
       return u::Error("не удалось скачать файл");
     }
-    file = sha1;
+    fetched.file = sha1;
     return {};
   }
-  fileman::UnzipResult unpack(const std::string& file, const std::string& destination, bool) override {
-    log_.push_back("unpack " + file);
+  fileman::UnzipResult unpack(const fileman::FetchedArchive& fetched, const std::string& destination,
+                              bool overwrite) override {
+    log_.push_back("unpack " + fetched.file + (overwrite ? " overwrite" : " keep"));
     fileman::UnzipResult result;
-    for (const auto& [name, content] : archives[file]) {
+    for (const auto& [name, content] : archives[fetched.file]) {
       const std::filesystem::path target = std::filesystem::path(destination) / name;
       std::filesystem::create_directories(target.parent_path());
       std::ofstream(target, std::ios::binary) << content;
@@ -80,7 +81,7 @@ class FakeArchives : public pkgman::ArchiveStore {
     }
     return result;
   }
-  void discard(const std::string&) override {}
+  void discard(const fileman::FetchedArchive&) override {}
 
  private:
   EventLog& log_;

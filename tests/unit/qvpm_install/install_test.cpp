@@ -118,6 +118,27 @@ TEST_F(Install, ReplaceGroupRemovesTheOtherMembers) {
   EXPECT_TRUE(local.packages.contains("ed"));
 }
 
+// A plug-in part that an update adds is new: it is unpacked with overwrite and
+// enters the host's plug-in list; the part that was there before stays as it is.
+TEST_F(Install, PluginPartNewInAnUpdateIsRegistered) {
+  archives.archives["v1"] = {{"view.wdx64", "view"}};
+  archives.archives["v2"] = {{"view.wdx64", "view 2"}};
+  archives.archives["x1"] = {{"extra.wdx64", "extra"}};
+  const std::string view = "[view]\nname = view\ncategory = plugins\ntype = wdx\nsha1 = ";
+  catalogue(view + "v1\n");
+  pkgman::InstallBatch(sv, {"view"});
+  resetState();
+  log.clear();
+  catalogue(view + "v2\n[view.extra]\nname = extra\nsha1 = x1\n");
+  pkgman::InstallBatch(sv, {"view"});
+  EXPECT_NE(firstEvent("unpack x1 overwrite"), log.size());
+  EXPECT_NE(firstEvent("unpack v2 keep"), log.size());
+  const std::string ini = file("vxmain.ini");
+  EXPECT_NE(ini.find("plugins\\wdx\\view\\extra.wdx64"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("plugins\\wdx\\view\\view.wdx64"), std::string::npos) << ini;
+  EXPECT_EQ(deferred.actions, (u::StringList{"VXLoadPlugins", "RenewToolbars"}));
+}
+
 TEST_F(Install, MissingNameIsFatalBeforeAnything) {
   catalogue(editorCatalogue("a1", "d1"));
   EXPECT_EXIT(pkgman::InstallBatch(sv, {"ed", "nope"}), ::testing::ExitedWithCode(1), "");
