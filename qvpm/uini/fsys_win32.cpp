@@ -2,6 +2,7 @@
 
 #include "common/win32/wide.h"
 #include "qvpm/uini/fsys.h"
+#include "qvpm/uini/winpath.h"
 
 namespace uini::fsys {
 namespace {
@@ -84,14 +85,7 @@ u::Error WriteAtomic(const std::string& path, std::string_view bytes) {
 }
 
 u::Error MakeDirs(const std::string& path) {
-  for (size_t at = 1; at <= path.size(); ++at) {
-    if (at != path.size() && path[at] != '\\' && path[at] != '/') {
-      continue;
-    }
-    const std::string part = path.substr(0, at);
-    if (part.size() == 2 && part[1] == ':') {
-      continue;  // a drive letter alone
-    }
+  for (const std::string& part : winpath::FolderChain(path)) {
     if (!CreateDirectoryW(win32::Widen(part).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
       return lastError("mkdir", part);
     }

@@ -7,8 +7,9 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-// "C:" or the "\\server\share" of a network path.
-size_t volumeLength(std::string_view p) {
+}  // namespace
+
+size_t VolumeLength(std::string_view p) {
   if (p.size() >= 2 && p[1] == ':' && ((p[0] | 0x20) >= 'a' && (p[0] | 0x20) <= 'z')) {
     return 2;
   }
@@ -28,10 +29,21 @@ size_t volumeLength(std::string_view p) {
   return 0;
 }
 
-}  // namespace
+std::vector<std::string> FolderChain(std::string_view path) {
+  std::vector<std::string> chain;
+  // The separator right after the volume (the root of a drive) is skipped too.
+  for (size_t at = VolumeLength(path) + 1; at <= path.size(); ++at) {
+    if (at == path.size() || isSeparator(path[at])) {
+      if (!isSeparator(path[at - 1])) {
+        chain.emplace_back(path.substr(0, at));
+      }
+    }
+  }
+  return chain;
+}
 
 std::string Clean(std::string_view path) {
-  const size_t volume = volumeLength(path);
+  const size_t volume = VolumeLength(path);
   std::string out(path.substr(0, volume));
   for (char& c : out) {
     if (c == '/') {
@@ -93,7 +105,7 @@ std::string Join(std::initializer_list<std::string_view> elements) {
 }
 
 std::string Dir(std::string_view path) {
-  const size_t volume = volumeLength(path);
+  const size_t volume = VolumeLength(path);
   size_t last = path.size();
   while (last > volume && !isSeparator(path[last - 1])) {
     --last;
@@ -112,7 +124,7 @@ std::string Base(std::string_view path) {
   while (!path.empty() && isSeparator(path.back())) {
     path.remove_suffix(1);
   }
-  path.remove_prefix(volumeLength(path));
+  path.remove_prefix(VolumeLength(path));
   size_t at = path.size();
   while (at > 0 && !isSeparator(path[at - 1])) {
     --at;

@@ -77,6 +77,10 @@ TEST(ParentFolders, AddedOnceInWindowsForm) {
   AppendParentFolders(names);
   EXPECT_EQ(names, (u::StringList{"dir/", "dir/sub/file.txt", "a/b/c/d.txt", "top.txt", "dir", "dir\\sub",
                                   "a\\b\\c", "a\\b", "a"}));
+  // "." and ".." elements are resolved as the system's directory-of-path does.
+  u::StringList dotted{"x/./y.txt", "p/q/../r/s.txt", "./t.txt", "m/../n.txt"};
+  AppendParentFolders(dotted);
+  EXPECT_EQ(dotted, (u::StringList{"x/./y.txt", "p/q/../r/s.txt", "./t.txt", "m/../n.txt", "x", "p\\r", "p"}));
 }
 
 }  // namespace
