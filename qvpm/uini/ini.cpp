@@ -8,6 +8,8 @@
 namespace uini {
 namespace {
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 // Builds the document from the parser's lines. A section joins the document when
 // the next header comes, if it has a name or an item; the last one always joins.
 class DocumentBuilder final : public IniEvents {
@@ -162,6 +164,9 @@ u::Error Ini::Write() const {
     return u::Error("ini " + Filepath + " was not read to its end; it is left as it was");
   }
   auto writer = OpenStringWriter(Filepath, utf16);
+  if (utf8Bom && !utf16) {
+    (void)writer->WriteString(kUtf8Bom);
+  }
   if (u::Error e = writeIntoStream(*writer)) {
     return e;
   }
@@ -182,12 +187,33 @@ SKV Ini::GetSKV() const {
   return skv;
 }
 
+namespace {
+
+// The form a byte-mode file announces with its byte-order mark; returns the
+// bytes to parse (without a UTF-8 mark).
+std::string_view takeByteOrderMark(std::string_view bytes, Ini& doc) {
+  if (doc.utf16) {
+    return bytes;
+  }
+  if (bytes.starts_with(kUtf8Bom)) {
+    doc.utf8Bom = true;
+    return bytes.substr(kUtf8Bom.size());
+  }
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    doc.utf16 = true;
+  }
+  return bytes;
+}
+
+}  // namespace
+
 Ini LoadFromBytes(const std::string& path, std::string_view bytes, bool utf16, std::string* malformed) {
   Ini doc;
   doc.Filepath = path;
   doc.utf16 = utf16;
+  bytes = takeByteOrderMark(bytes, doc);
   DocumentBuilder builder(doc);
-  doc.incomplete = !parseFileBytes(bytes, utf16, u::Error(), builder, malformed);
+  doc.incomplete = !parseFileBytes(bytes, doc.utf16, u::Error(), builder, malformed);
   builder.finish();
   return doc;
 }
@@ -201,8 +227,9 @@ std::pair<Ini, u::Error> Load(const std::string& path, bool utf16) {
   if (read.openError) {
     return {std::move(doc), read.openError};
   }
+  const std::string_view text = takeByteOrderMark(bytes, doc);
   DocumentBuilder builder(doc);
-  doc.incomplete = !parseFileBytes(bytes, utf16, read.readError, builder);
+  doc.incomplete = !parseFileBytes(text, doc.utf16, read.readError, builder);
   builder.finish();
   return {std::move(doc), u::Error()};
 }

@@ -56,6 +56,9 @@ struct Ini {
   std::vector<std::unique_ptr<uini::Section>> Sections;
   bool writeLater = false;
   bool utf16 = false;
+  // A file read as bytes that began with the UTF-8 byte-order mark gets it back
+  // when written.
+  bool utf8Bom = false;
   // Set when the parse stopped early (over-long line, read error): the document
   // lacks the rest of the file, so Write refuses to replace the file with it.
   bool incomplete = false;
@@ -77,7 +80,9 @@ struct Ini {
 };
 
 // Reads and parses a file. When it cannot be opened: an empty document (with
-// path and mode set) and the open error. Parse problems give no error: an
+// path and mode set) and the open error. A file read as bytes keeps the form
+// its byte-order mark gives: UTF-16 (FF FE or FE FF) is read and written as
+// UTF-16, a UTF-8 mark is kept in front of the first line. Parse problems give no error: an
 // over-long line or a read error prints " Ini read failed!: <reason>" and marks
 // the document incomplete; a malformed multi-line value ends the process.
 std::pair<Ini, u::Error> Load(const std::string& path, bool utf16);

@@ -29,7 +29,7 @@ TEST(IniRoundTrip, WritesTheNormalisedForm) {
       {"empty key dropped, text kept", "[S]\n=value\njust text\n", "[S]\njust text\n"},
       {"header with = is a key", "[a=b]\n", "[]\n[a=b]\n"},
       {"empty file", "", ""},
-      {"UTF-8 mark in byte mode is text", "\xEF\xBB\xBF[A]\nk=v\n", "[]\n\xEF\xBB\xBF[A]\nk=v\n"},
+      {"UTF-8 mark in byte mode is no text: the header stays one", "\xEF\xBB\xBF[A]\nk=v\n", "[A]\nk=v\n"},
       {"[] is stable", "[]\n;c\n[X]\n", "[]\n;c\n[X]\n"},
       {"empty named section kept", "[A]\n[B]\nk=v\n", "[A]\n[B]\nk=v\n"},
       {"Unicode blanks trimmed", "[A]\n\xC2\xA0k\xE3\x80\x80=\xE2\x80\x83v\xC2\x85\n", "[A]\nk=v\n"},
@@ -130,6 +130,30 @@ TEST_F(IniFiles, Utf16BigEndianIsWrittenBackLittleEndianWithMark) {
   EXPECT_EQ(doc.Section("Раздел").Key("ключ")->Value, "значение");
   ASSERT_FALSE(doc.Write());
   EXPECT_EQ(get(path("b.ini")), utf16(text));
+}
+
+// A host configuration saved by an editor with a byte-order mark, read as bytes:
+// a write keeps its form and its first header at the start of a line.
+TEST_F(IniFiles, ByteModeKeepsTheFormItsByteOrderMarkGives) {
+  const std::string text = "[Configuration]\nLanguage=rus\n";
+  const std::string added = "[Configuration]\nLanguage=rus\n[ContentPlugins]\n0=p.wdx64\n";
+  struct Case {
+    std::string stored, written;
+  };
+  const std::vector<Case> cases = {
+      {"\xEF\xBB\xBF" + text, "\xEF\xBB\xBF" + added},
+      {utf16(text), utf16(added)},
+      {text, added},
+  };
+  for (const Case& c : cases) {
+    put(path("vx.ini"), c.stored);
+    auto [doc, error] = uini::Load(path("vx.ini"), false);
+    ASSERT_FALSE(error);
+    EXPECT_EQ(doc.Section("Configuration").Key("Language")->Value, "rus");
+    doc.Section("ContentPlugins").Append("0", "p.wdx64");
+    ASSERT_FALSE(doc.Write());
+    EXPECT_EQ(get(path("vx.ini")), c.written);
+  }
 }
 
 TEST_F(IniFiles, MissingFileLoadsEmptyAndWriteCreatesIt) {
