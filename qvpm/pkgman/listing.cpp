@@ -26,7 +26,15 @@ void ListPkgs(State& state, bool all, bool shortForm, const std::string& filter)
     if (!listed(*package, filter)) {
       continue;
     }
-    out.WriteString(shortForm ? id + " " : package->PrintLong());
+    if (shortForm) {
+      out.WriteString(id + " ");
+      continue;
+    }
+    out.WriteString(package->PrintLong());
+    if (u::DebugLevel >= 2) {
+      out.flush();  // the diagnostic line follows its listing line
+      package->DebugHash();
+    }
   }
   if (shortForm) {
     out.WriteString("\n");
@@ -40,6 +48,7 @@ void PkgInfo(State& state, const std::string& id) {
     u::Fatal("Package " + id + " not found");
   }
   u::WriteOut(found->second->PrintExtraLong());
+  found->second->DebugHash();
 }
 
 }  // namespace pkgman

@@ -65,10 +65,12 @@ struct Package {
   // Megabytes over the package and its sub-packages: "%.1f" below 10, else "%.0f".
   std::string GetSize() const;
 
-  // The listing lines.
+  // The listing lines. The long forms are followed, once written, by DebugHash.
   std::string PrintShort() const;
   std::string PrintLong() const;
   std::string PrintExtraLong() const;
+  // At debug level 2 or more, the diagnostic line "hash" with the sha1.
+  void DebugHash() const;
 
  private:
   void appendSummary(std::string& out) const;

@@ -3,15 +3,8 @@
 #include "qvpm/pkgman/package.h"
 
 namespace pkgman {
-namespace {
 
-void debugHash(const Package& p) {
-  if (u::DebugLevel >= 2) {
-    u::Debug("hash", p.sha1());
-  }
-}
-
-}  // namespace
+void Package::DebugHash() const { u::Debug("hash", sha1()); }
 
 std::string Package::PrintShort() const { return id + " - " + name() + " " + version() + "\n"; }
 
@@ -23,7 +16,6 @@ void Package::appendSummary(std::string& out) const {
 }
 
 std::string Package::PrintLong() const {
-  debugHash(*this);
   std::string line;
   line.reserve(160);
   line.append(id).append(" | ");
@@ -33,7 +25,6 @@ std::string Package::PrintLong() const {
 }
 
 std::string Package::PrintExtraLong() const {
-  debugHash(*this);
   std::string text = "\n\t";
   appendSummary(text);
   text += " " + Value("description_lic") + "\n\n " + Value("description_long") + "\n\n";

@@ -224,7 +224,7 @@ void ModifyPkg(Services& sv, const std::string& id, int action) {
   Repository local = RepoLoad(sv.state.localRepoPath);
   const auto it = local.packages.find(id);
   if (it == local.packages.end()) {
-    u::Fatal("Package " + id + " not found");
+    u::Fatal("Error: Package " + id + " not found");
   }
   if (action == 0) {
     assocEnter(sv, *it->second);

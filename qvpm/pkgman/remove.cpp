@@ -154,7 +154,7 @@ void RemoveBatch(Services& sv, const u::StringList& ids) {
   for (const std::string& id : ids) {
     const auto it = sv.state.local.packages.find(id);
     if (it == sv.state.local.packages.end()) {
-      u::Fatal("Package " + id + " not found");
+      u::Fatal("Error: Package " + id + " not found");
     }
     found.push_back(it->second);
   }

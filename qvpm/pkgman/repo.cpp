@@ -19,6 +19,21 @@ u::Error writeCategory(uini::SW& writer, const Category& category) {
   return writer.WriteString(lines);
 }
 
+// Keys beginning with "__" are in-memory markers of the catalogue comparison:
+// whichever package carries them, they never reach a repository file.
+u::Error writeSection(uini::SW& writer, const std::string& name, const KV& keys) {
+  bool marked = false;
+  for (const auto& [key, value] : keys) {
+    marked = marked || key.starts_with("__");
+  }
+  if (!marked) {
+    return uini::WriteIniSection(writer, name, keys);
+  }
+  KV kept = keys;
+  kept.eraseIf([](const auto& kv) { return kv.first.starts_with("__"); });
+  return uini::WriteIniSection(writer, name, kept);
+}
+
 }  // namespace
 
 u::Error Repository::WriteStream(uini::SW& writer) const {
@@ -28,7 +43,7 @@ u::Error Repository::WriteStream(uini::SW& writer) const {
     }
   }
   for (const auto& [id, package] : packages) {
-    if (u::Error e = uini::WriteIniSection(writer, id, package->extra)) {
+    if (u::Error e = writeSection(writer, id, package->extra)) {
       return e;
     }
     if (u::Error e = writer.WriteString("\n")) {
@@ -38,7 +53,7 @@ u::Error Repository::WriteStream(uini::SW& writer) const {
       if (!sub->parent()) {
         continue;  // the package itself
       }
-      if (u::Error e = uini::WriteIniSection(writer, id + "." + sub->id, sub->extra)) {
+      if (u::Error e = writeSection(writer, id + "." + sub->id, sub->extra)) {
         return e;
       }
     }

@@ -105,16 +105,18 @@ def _environment(env):
     return merged
 
 
-def start(prog, args=(), env=None, cwd=None, stdin=subprocess.DEVNULL):
+def start(prog, args=(), env=None, cwd=None, stdin=subprocess.DEVNULL, merged=False):
     """Starts a program in the background. `env` adds variables to this process's
     environment (None as a value removes one). Its stdout and stderr go to temporary
     files, not pipes: a wineserver started by a wine program keeps inherited pipes
     open, so waiting for their end could last forever. proc.out_path and
-    proc.err_path name the files; stop() reaps the process and reads them."""
+    proc.err_path name the files; stop() reaps the process and reads them.
+    `merged` puts both streams into the stdout file, in the order written."""
     out = tempfile.NamedTemporaryFile(prefix="qvtest-out-", delete=False)
     err = tempfile.NamedTemporaryFile(prefix="qvtest-err-", delete=False)
     with out, err:
-        proc = subprocess.Popen(command(prog, args), stdin=stdin, stdout=out, stderr=err,
+        proc = subprocess.Popen(command(prog, args), stdin=stdin, stdout=out,
+                                stderr=subprocess.STDOUT if merged else err,
                                 env=_environment(env), cwd=cwd)
     proc.out_path, proc.err_path = out.name, err.name
     _started.append(proc)
@@ -159,12 +161,12 @@ def stop(proc, timeout=20):
     return proc.returncode, out, err
 
 
-def run(prog, args=(), timeout=120, input=None, env=None, cwd=None):
+def run(prog, args=(), timeout=120, input=None, env=None, cwd=None, merged=False):
     """Runs a program to its end: (exit code, stdout bytes, stderr bytes). `input`
     (bytes) is its standard input. A program still running at `timeout` is killed
-    and the test fails."""
+    and the test fails. `merged`: both streams in stdout, stderr empty."""
     proc = start(prog, args, env=env, cwd=cwd,
-                 stdin=subprocess.PIPE if input is not None else subprocess.DEVNULL)
+                 stdin=subprocess.PIPE if input is not None else subprocess.DEVNULL, merged=merged)
     if input is not None:
         def feed():
             try:

@@ -61,6 +61,24 @@ def test_package_information(tree):
     assert "Передупреждение: не найден пакет для подпакета:  ghost part" in err
 
 
+def test_diagnostic_hash_line_follows_its_listing_line(tree):
+    code, out, _ = qvtest.run("qvpm", ["-l", "ed", "-dest", dest_arg(tree)], merged=True)
+    lines = out.decode("utf-8").splitlines()
+    assert code == 0 and LONG_EDIT.rstrip("\n") in lines, lines
+    after = lines[lines.index(LONG_EDIT.rstrip("\n")) + 1]
+    assert after.startswith("hash "), lines
+    code, out, _ = qvtest.run("qvpm", ["-pi", "edit", "-dest", dest_arg(tree)], merged=True)
+    assert code == 0 and re.search(r"Ассоциации Enter: txt,log\nhash ", out.decode("utf-8")), out
+
+
+@pytest.mark.parametrize("args", [["-i", "nope"], ["-r", "nope"], ["assoc_enter", "nope"],
+                                  ["unassoc_enter", "nope"]])
+def test_unknown_package_is_fatal_with_its_line(tree, args):
+    code, out, _ = qvpm(tree, *args)
+    line = "Error: Error: Package nope not found\n"
+    assert code == 1 and (out == line or out.endswith("\n" + line)), out
+
+
 def test_information_errors(tree):
     code, out, _ = qvpm(tree, "-pi", "help")
     assert (code, out) == (1, "Error: Package help not found\n")

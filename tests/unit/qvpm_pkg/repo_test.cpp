@@ -46,6 +46,22 @@ TEST_F(Repo, WriteIsByteExactAndReadsBackTheSame) {
   EXPECT_EQ(get(path("again.repo")), expected);
 }
 
+// Markers of the catalogue comparison stay in memory, on packages and parts alike.
+TEST_F(Repo, MarkersNeverReachTheFile) {
+  put(path("r.repo"), kCatalogue);
+  pkgman::Repository repo = pkgman::RepoLoad(path("r.repo"));
+  repo.path = path("out.repo");
+  const auto& tool = repo.packages.at("tool");
+  tool->extra.insert_or_assign("__installed", "true");
+  tool->subs[1]->extra.insert_or_assign("__updateable", "false");
+  tool->extra.insert_or_assign("_assoc_enter_on", "false");
+  ASSERT_FALSE(repo.Write());
+  const std::string written = get(path("out.repo"));
+  EXPECT_EQ(written.find("__"), std::string::npos) << written;
+  EXPECT_NE(written.find("_assoc_enter_on = false"), std::string::npos) << written;
+  EXPECT_EQ(tool->Value("__installed"), "true");
+}
+
 TEST_F(Repo, EmptyRepositoryWritesAnEmptyFile) {
   pkgman::Repository repo;
   repo.path = path("empty.repo");
