@@ -126,15 +126,26 @@ u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& 
   });
 }
 
-u::Error DownloadFileFromUrlListHashed(const std::string& destination, u::StringList& sources,
-                                       const std::string& name, std::string& digest) {
-  std::string written;
-  u::Error e = DownloadFromUrlListWith(destination, sources, name, [&written](const std::string& dest,
-                                                                             const std::string& url) {
-    return fetchToFile(dest, url, true, &written);
-  });
-  if (!e) {
+u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringList& sources, const std::string& sha1,
+                                     std::string& digest, const std::function<void(const std::string&)>& onMismatch) {
+  bool lastMismatched = false;
+  u::Error e = DownloadFromUrlListWith(destination, sources, sha1, [&](const std::string& dest, const std::string& url) {
+    lastMismatched = false;
+    std::string written;
+    if (u::Error failed = fetchToFile(dest, url, true, &written)) {
+      return failed;
+    }
     digest = written;
+    if (written == sha1) {
+      return u::Error();
+    }
+    lastMismatched = true;
+    onMismatch(written);
+    RemoveQuietly(dest);
+    return u::Error("не сопадает хэш!");
+  });
+  if (e && lastMismatched) {
+    return u::Error("не сопадает хэш!");
   }
   return e;
 }

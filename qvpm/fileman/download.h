@@ -40,12 +40,16 @@ u::Error DownloadFile(const std::string& destination, const std::string& url, bo
 // "Список источников пуст".
 u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& sources, const std::string& name);
 
-// DownloadFileFromUrlList that also gives `digest`, the SHA-1 (40 lower-case
-// hexadecimal digits) of the deciphered bytes written to `destination`,
-// computed while they are written so the file need not be read again. Set only
-// on success; the errors are those of DownloadFileFromUrlList.
-u::Error DownloadFileFromUrlListHashed(const std::string& destination, u::StringList& sources,
-                                       const std::string& name, std::string& digest);
+// DownloadFileFromUrlList of a file named by its SHA-1 (40 lower-case
+// hexadecimal digits), computed while the deciphered bytes are written so the
+// file need not be read again. A source whose bytes have another digest fails
+// like a broken transfer: `onMismatch` is called with that digest (to say so),
+// the file is removed, the failure line is "не сопадает хэш!" and the next
+// source is tried. `digest` is that of the last file written. Errors: those of
+// DownloadFileFromUrlList, or "не сопадает хэш!" when the last source tried
+// served other bytes.
+u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringList& sources, const std::string& sha1,
+                                     std::string& digest, const std::function<void(const std::string&)>& onMismatch);
 
 // The list walk with another fetcher in place of DownloadFile (tests).
 using UrlFetcher = std::function<u::Error(const std::string& destination, const std::string& url)>;

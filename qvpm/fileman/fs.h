@@ -26,6 +26,15 @@ u::Error SetOpenFileTimes(std::FILE* file, std::int64_t unixSeconds);
 // the owner may write (a file without it becomes read-only).
 u::Error SetFileMode(const std::string& path, std::uint32_t mode);
 
+// Renames `from` to `to` in one step, replacing a file at `to` (both in one
+// folder tree of one volume). Error "rename <from>: <reason>".
+u::Error MoveReplacing(const std::string& from, const std::string& to);
+
+// Makes a new folder in `parent` named `prefix` and a random part, readable
+// only by the user (natively mode 0700; on Windows the user's temporary folder
+// gives its own access rights), never an existing folder or link.
+u::Error MakePrivateFolder(const std::string& parent, const std::string& prefix, std::string& made);
+
 // Closes the file once (null afterwards); error "close: <reason>".
 u::Error CloseFile(std::FILE*& file);
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "qvpm/fileman/fs.h"
@@ -23,6 +24,22 @@ u::Error SetOpenFileTimes(std::FILE* file, std::int64_t unixSeconds) {
   times[1] = times[0];
   if (std::fflush(file) != 0 || futimens(fileno(file), times) != 0) {
     return u::Error(std::string("chtimes: ") + std::strerror(errno));
+  }
+  return {};
+}
+
+u::Error MakePrivateFolder(const std::string& parent, const std::string& prefix, std::string& made) {
+  std::string pattern = parent + "/" + prefix + "XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {  // mode 0700, fails rather than reuse
+    return u::Error("mkdir " + pattern + ": " + std::strerror(errno));
+  }
+  made = pattern;
+  return {};
+}
+
+u::Error MoveReplacing(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    return u::Error("rename " + from + ": " + std::strerror(errno));
   }
   return {};
 }

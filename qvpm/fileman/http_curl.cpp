@@ -81,6 +81,10 @@ u::Error CurlResponse::start() {
   curl_easy_setopt(easy_, CURLOPT_PROXY, "");  // direct, whatever the environment says
   curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, 1000L);
+  // Less than a byte a second over the stall time: the source has stalled.
+  // A transfer we paused ourselves (the writer is behind) is not measured.
+  curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kStallSeconds));
   curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
   // Sources come from files: only web addresses, never file:// or other schemes.

@@ -44,7 +44,9 @@ class WinHttpResponse : public HttpResponse {
 u::Error WinHttpResponse::connect(const URL_COMPONENTS& parts, const std::wstring& host) {
   session_.value = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                WINHTTP_NO_PROXY_BYPASS, 0);
-  if (session_.value == nullptr || !WinHttpSetTimeouts(session_.value, 0, 1000, 0, 0)) {
+  // Sending the request and each wait for response bytes end after the stall time.
+  const int stall = kStallSeconds * 1000;
+  if (session_.value == nullptr || !WinHttpSetTimeouts(session_.value, 0, 1000, stall, stall)) {
     return lastError();
   }
   connection_.value = WinHttpConnect(session_.value, host.c_str(), parts.nPort, 0);

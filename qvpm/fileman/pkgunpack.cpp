@@ -52,25 +52,34 @@ u::Error FetchArchive(const std::string& sha1, u::StringList& sources, FetchedAr
   u::Error e;
   {
     u::OutputRecording recording;
-    e = DownloadFileFromUrlListHashed(fetched.file, sources, sha1, fetched.digest);
+    // A source that serves other bytes says so as a single source would, then
+    // the next source is tried.
+    e = DownloadVerifiedFromUrlList(fetched.file, sources, sha1, fetched.digest, [](const std::string& digest) {
+      u::WriteOut("\ndownload - ok, unpacking");
+      u::WriteErr("\nhash: " + digest + "\n");
+    });
     fetched.transcript = recording.take();
   }
   if (e) {
     fetched.transcript.replay();
     RemoveQuietly(fetched.file);
-    return e;
   }
-  if (fetched.digest != sha1) {
+  return e;
+}
+
+u::Error StageFetched(const FetchedArchive& fetched, const std::string& destination, StagedArchive& staged) {
+  if (u::Error e = StageArchive(fetched.file, destination, fetched.digest, staged)) {
     writeUnpackingLines(fetched);
-    RemoveQuietly(fetched.file);
-    return u::Error("не сопадает хэш!");
+    u::Debug("unzip:", e);
+    return u::Error("не удалось распаковать файл");
   }
   return {};
 }
 
-UnzipResult UnpackFetched(const FetchedArchive& fetched, const std::string& destination, bool overwrite) {
+UnzipResult CommitFetched(const FetchedArchive& fetched, const StagedArchive& staged, const std::string& destination,
+                          bool overwrite) {
   writeUnpackingLines(fetched);
-  UnzipResult result = Unzip(fetched.file, destination, overwrite);
+  UnzipResult result = CommitStaged(staged, destination, overwrite);
   if (result.error) {
     u::Debug("unzip:", result.error);
     result.error = u::Error("не удалось распаковать файл");
@@ -79,6 +88,14 @@ UnzipResult UnpackFetched(const FetchedArchive& fetched, const std::string& dest
   AppendParentFolders(result.names);
   u::WriteOut(" - ok\n");
   return result;
+}
+
+UnzipResult UnpackFetched(const FetchedArchive& fetched, const std::string& destination, bool overwrite) {
+  StagedArchive staged;
+  if (u::Error e = StageFetched(fetched, destination, staged)) {
+    return {{}, e};
+  }
+  return CommitFetched(fetched, staged, destination, overwrite);
 }
 
 UnzipResult DownloadAndUnpack(const std::string& sha1, const std::string& destination, u::StringList& sources,

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "qvpm/fileman/staging.h"
 #include "qvpm/fileman/zipdir.h"
 #include "qvpm/u/console.h"
 
@@ -16,18 +17,28 @@ struct FetchedArchive {
   u::Transcript transcript;
 };
 
-// Downloads the archive `sha1` from the sources into a temporary file and
-// checks its digest. Nothing is written on the way; on failure the download's
-// output is written out, for a digest that does not match followed by the
-// "download - ok, unpacking" and hash lines, and no file is left. Errors: that
-// of the list download ("не удалось скачать файл"), "не сопадает хэш!".
+// Downloads the archive `sha1` from the sources into a temporary file of the
+// run's own and checks its digest; a source that serves other bytes shows the
+// "download - ok, unpacking" and hash lines and the next source is tried.
+// Nothing is written on the way; on failure the download's output is written
+// out and no file is left. Errors: that of the list download ("не удалось
+// скачать файл"), "не сопадает хэш!" when the last source served other bytes.
 u::Error FetchArchive(const std::string& sha1, u::StringList& sources, FetchedArchive& fetched);
 
+// Extracts a fetched archive into a staging folder of `destination` (see
+// staging.h); nothing is written on the way. On failure the download's lines
+// are written out and the error is "не удалось распаковать файл".
+u::Error StageFetched(const FetchedArchive& fetched, const std::string& destination, StagedArchive& staged);
+
 // Writes the download's output, "\ndownload - ok, unpacking", the hash line on
-// the error stream, unpacks the archive below `destination` and ends the line
-// with " - ok". The names are the archive's entry names, then their parent
+// the error stream, moves the staged files below `destination` and ends the
+// line with " - ok". The names are the archive's entry names, then their parent
 // folders (backslashes, each once). Error: "не удалось распаковать файл" with
-// the names extracted so far. The file stays; the caller removes it.
+// the names moved so far.
+UnzipResult CommitFetched(const FetchedArchive& fetched, const StagedArchive& staged, const std::string& destination,
+                          bool overwrite);
+
+// StageFetched then CommitFetched. The archive's file stays; the caller removes it.
 UnzipResult UnpackFetched(const FetchedArchive& fetched, const std::string& destination, bool overwrite);
 
 // FetchArchive and UnpackFetched in one, the temporary file removed on every path.

@@ -1,6 +1,7 @@
 #include "qvpm/fileman/tempfile.h"
 
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 
 #include "qvpm/fileman/fs.h"
@@ -8,6 +9,50 @@
 #include "qvpm/u/quit.h"
 
 namespace fileman {
+namespace {
+
+// The run's folder, made on first use and removed at the end of the process.
+class RunFolder {
+ public:
+  const std::filesystem::path& path() {
+    if (path_.empty()) {
+      make();
+    }
+    return path_;
+  }
+  ~RunFolder() { remove(); }
+
+ private:
+  void make() {
+    std::error_code ec;
+    const std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
+    std::string made;
+    const u::Error e = ec ? u::Error(ec.message()) : MakePrivateFolder(PathToUtf8(parent), "qvtmp-", made);
+    if (e) {
+      u::WriteErr("Ошибка: не удалось создать временную папку: " + e.text() + "\n");
+      u::Quit(1);
+    }
+    path_ = PathFromUtf8(made);
+    atQuit_ = std::make_unique<u::ExitCleanup>([this] { remove(); });
+  }
+  void remove() {
+    if (!path_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(path_, ec);
+      path_.clear();
+    }
+  }
+
+  std::filesystem::path path_;
+  std::unique_ptr<u::ExitCleanup> atQuit_;
+};
+
+RunFolder& runFolder() {
+  static RunFolder folder;
+  return folder;
+}
+
+}  // namespace
 
 void RemoveQuietly(const std::string& path) {
   std::error_code ec;
@@ -15,12 +60,11 @@ void RemoveQuietly(const std::string& path) {
 }
 
 std::string MakeTempFilePath(const std::string& name) {
-  std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path(ec) / "qvtmp";
-  std::filesystem::create_directory(folder, ec);  // an existing folder is fine
+  const std::filesystem::path& folder = runFolder().path();
   if (name.empty()) {
     return PathToUtf8(folder);
   }
+  std::error_code ec;
   const std::filesystem::path file = folder / PathFromUtf8(name);
   std::filesystem::remove(file, ec);
   ec.clear();

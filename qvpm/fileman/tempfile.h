@@ -1,14 +1,17 @@
-// Temporary files of the package: the folder "qvtmp" in the user's temporary
-// directory. Callers remove the files they asked for.
+// Temporary files of the package: a folder of the run's own in the user's
+// temporary directory ("qvtmp-" and a random part), created fresh and private
+// to the user on first use and removed with everything in it when the process
+// ends (also through Quit). Another run, or another user, never sees or
+// replaces what this run fetched.
 #pragma once
 #include <string>
 
 namespace fileman {
 
-// The path of a fresh file `name` in the temporary folder (created if missing),
-// or the folder itself for an empty name. An old file of that name is removed;
-// when it cannot be, writes "Ошибка: временный файл уже существует:  <path>"
-// to standard error and ends the process with exit code 1.
+// The path of a fresh file `name` in the run's folder, or the folder itself for
+// an empty name. An old file of that name is removed; when it cannot be, writes
+// "Ошибка: временный файл уже существует:  <path>" to standard error and ends
+// the process with exit code 1; so does a folder that cannot be made.
 std::string MakeTempFilePath(const std::string& name);
 
 // Removes a file, ignoring every error (a missing file included).

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "qvpm/pkgman/prepared_archives.h"
 #include "qvpm/pkgman/register.h"
 #include "qvpm/pkgman/remove.h"
 #include "qvpm/u/quit.h"
@@ -20,65 +21,39 @@ const Package* findPart(const Package& p, const std::string& id) {
   return nullptr;
 }
 
-// Archives fetched before anything old is touched, removed when the install
-// ends, also when the process quits on the way (a declined question, a fatal
-// error).
-class FetchedArchives {
- public:
-  explicit FetchedArchives(ArchiveStore& store) : store_(store), atQuit_([this] { discardAll(); }) {}
-  ~FetchedArchives() { discardAll(); }
-  FetchedArchives(const FetchedArchives&) = delete;
-  FetchedArchives& operator=(const FetchedArchives&) = delete;
-
-  u::Error fetch(const std::string& sha1, u::StringList& sources) {
-    if (sha1.empty() || files_.contains(sha1)) {
-      return {};
-    }
-    fileman::FetchedArchive fetched;
-    if (u::Error e = store_.fetch(sha1, sources, fetched)) {
-      return e;
-    }
-    files_.emplace(sha1, std::move(fetched));
-    return {};
-  }
-  const fileman::FetchedArchive& archive(const std::string& sha1) const { return files_.at(sha1); }
-
- private:
-  void discardAll() {
-    for (const auto& [sha1, fetched] : files_) {
-      store_.discard(fetched);
-    }
-    files_.clear();
-  }
-
-  ArchiveStore& store_;
-  std::map<std::string, fileman::FetchedArchive> files_;
-  u::ExitCleanup atQuit_;
-};
-
 [[noreturn]] void unpackFailed(const Package& s, const u::Error& e) {
   u::Check(u::Error("Ошибка: не удалсь установить пакет " + s.id + ": " + e.text()), "не удалось распаковать пакет");
   u::Quit(1);
 }
 
-void fetchChangedParts(Services& sv, const std::vector<PartPlan>& plan, FetchedArchives& fetched) {
+std::string partFolder(Services& sv, const Package& s) { return uini::fsys::NativePath(s.GetAbsPath(sv.state.root)); }
+
+// Every changed part's archive fetched and extracted into a staging folder
+// before anything installed is touched: an archive that cannot be fetched or
+// unpacked (bad CRC, full disk) leaves the installed version whole.
+void prepareChangedParts(Services& sv, const std::vector<PartPlan>& plan, PreparedArchives& prepared) {
   for (const PartPlan& step : plan) {
-    if (step.unchanged) {
-      continue;
+    if (!step.unchanged) {
+      if (u::Error e = prepared.fetch(step.part->sha1(), sv.state.sources)) {
+        unpackFailed(*step.part, e);
+      }
     }
-    if (u::Error e = fetched.fetch(step.part->sha1(), sv.state.sources)) {
-      unpackFailed(*step.part, e);
+  }
+  for (const PartPlan& step : plan) {
+    if (!step.unchanged && !step.part->sha1().empty()) {
+      if (u::Error e = prepared.stage(step.part->sha1(), partFolder(sv, *step.part))) {
+        unpackFailed(*step.part, e);
+      }
     }
   }
 }
 
-// The part's archive, already fetched, unpacked into its folder.
-void unpackPart(Services& sv, Package& s, bool update, const FetchedArchives& fetched) {
+// The part's staged files moved into its folder.
+void unpackPart(Services& sv, Package& s, bool update, PreparedArchives& prepared) {
   if (s.sha1().empty()) {
     return;
   }
-  const std::string dir = uini::fsys::NativePath(s.GetAbsPath(sv.state.root));
-  const fileman::UnzipResult result = sv.archives.unpack(fetched.archive(s.sha1()), dir, !update);
+  const fileman::UnzipResult result = prepared.commit(s.sha1(), partFolder(sv, s), !update);
   if (result.error) {
     unpackFailed(s, result.error);
   }
@@ -104,8 +79,7 @@ void replaceOldPart(Services& sv, const Package& p, Package& s, Package& old) {
 // A part counts as updated only when it was installed before: a part new in
 // this version is unpacked with overwrite and registered like a first install
 // (a new plug-in part enters the host's list).
-void installParts(Services& sv, const Package& p, const std::vector<PartPlan>& plan,
-                  const FetchedArchives& fetched) {
+void installParts(Services& sv, const Package& p, const std::vector<PartPlan>& plan, PreparedArchives& prepared) {
   for (const PartPlan& step : plan) {
     Package& s = *step.part;
     if (step.unchanged) {
@@ -117,7 +91,7 @@ void installParts(Services& sv, const Package& p, const std::vector<PartPlan>& p
       replaceOldPart(sv, p, s, *step.old);
     }
     u::Debug("install_sub", p.id, s.id);
-    unpackPart(sv, s, update, fetched);
+    unpackPart(sv, s, update, prepared);
     if (u::Error e = registerPkg(sv, s, update)) {
       u::WriteErr("Error: " + e.text() + "\n");
     }
@@ -250,13 +224,13 @@ bool installPkg(Services& sv, const PackagePtr& p) {
     installed = nullptr;
   }
   const std::vector<PartPlan> plan = PlanParts(*p, installed.get());
-  FetchedArchives fetched(sv.archives);
-  fetchChangedParts(sv, plan, fetched);
+  PreparedArchives prepared(sv.archives);
+  prepareChangedParts(sv, plan, prepared);
   killProcesses(sv, *p);
   if (!group.empty()) {
     replaceGroup(sv, group);
   }
-  installParts(sv, *p, plan, fetched);
+  installParts(sv, *p, plan, prepared);
   ExecCmdForKey(*p, sv.state.root, "exec_after_install_end", sv.commands);
   record(sv, p);
   if (p->category() != "root") {

@@ -11,12 +11,20 @@ class FileArchives final : public ArchiveStore {
     return fileman::FetchArchive(sha1, sources, fetched);
   }
 
-  fileman::UnzipResult unpack(const fileman::FetchedArchive& fetched, const std::string& destination,
-                              bool overwrite) override {
-    return fileman::UnpackFetched(fetched, destination, overwrite);
+  void clearStaging(const std::string& destination) override { fileman::ClearStaging(destination); }
+
+  u::Error stage(const fileman::FetchedArchive& fetched, const std::string& destination,
+                 fileman::StagedArchive& staged) override {
+    return fileman::StageFetched(fetched, destination, staged);
+  }
+
+  fileman::UnzipResult commit(const fileman::FetchedArchive& fetched, const fileman::StagedArchive& staged,
+                              const std::string& destination, bool overwrite) override {
+    return fileman::CommitFetched(fetched, staged, destination, overwrite);
   }
 
   void discard(const fileman::FetchedArchive& fetched) override { fileman::RemoveQuietly(fetched.file); }
+  void discardStaged(const fileman::StagedArchive& staged) override { fileman::DiscardStaged(staged); }
 };
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 namespace pkgman {
 
-// Archives of parts in two steps, so that every new archive is on disk and
-// checked before anything old is removed.
+// Archives of parts in steps, so that every new archive is on disk, checked and
+// extracted before anything old is removed.
 class ArchiveStore {
  public:
   virtual ~ArchiveStore() = default;
@@ -21,12 +21,19 @@ class ArchiveStore {
   // digest was checked, keeping the download's output for the unpacking.
   // Errors: the download's, "не сопадает хэш!" (their output already written).
   virtual u::Error fetch(const std::string& sha1, u::StringList& sources, fileman::FetchedArchive& fetched) = 0;
-  // Shows the download's output and unpacks the archive below `destination`;
+  // Removes what a killed run left in the staging folder of `destination`.
+  virtual void clearStaging(const std::string& destination) = 0;
+  // Extracts a fetched archive into a staging folder of `destination`. Error:
+  // "не удалось распаковать файл" (the download's lines written).
+  virtual u::Error stage(const fileman::FetchedArchive& fetched, const std::string& destination,
+                         fileman::StagedArchive& staged) = 0;
+  // Shows the download's output and moves the staged files into `destination`;
   // names with their parent folders.
-  virtual fileman::UnzipResult unpack(const fileman::FetchedArchive& fetched, const std::string& destination,
-                                      bool overwrite) = 0;
-  // Forgets a fetched archive (removes its file).
+  virtual fileman::UnzipResult commit(const fileman::FetchedArchive& fetched, const fileman::StagedArchive& staged,
+                                      const std::string& destination, bool overwrite) = 0;
+  // Forgets a fetched archive (removes its file) or a staged folder.
   virtual void discard(const fileman::FetchedArchive& fetched) = 0;
+  virtual void discardStaged(const fileman::StagedArchive& staged) = 0;
 };
 
 ArchiveStore& SystemArchives();

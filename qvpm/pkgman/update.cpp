@@ -1,6 +1,7 @@
 #include "qvpm/pkgman/update.h"
 
 #include "qvpm/fileman/download.h"
+#include "qvpm/fileman/fs.h"
 #include "qvpm/fileman/signed_zip.h"
 #include "qvpm/fileman/tempfile.h"
 #include "qvpm/pkgman/console_sink.h"
@@ -169,9 +170,20 @@ PackagePtr GetUpdateablePkg(const Repository& main, const Repository& local, con
   return q == local.packages.end() || !SameVersion(*m->second, *q->second) ? m->second : nullptr;
 }
 
+// The database is named by its digest like an archive: what arrives is checked
+// against the name, beside the old file, and only then renamed over it.
 bool UpdateIcons(Services& sv, const Package& p) {
   const std::string target = uini::fsys::NativePath(uini::winpath::Join({sv.state.userDir, "main.icons"}));
-  u::Error e = fileman::DownloadFileFromUrlList(target, sv.state.sources, p.sha1());
+  const std::string arriving = target + ".download";
+  std::string digest;
+  u::Error e = fileman::DownloadVerifiedFromUrlList(arriving, sv.state.sources, p.sha1(), digest,
+                                                    [](const std::string&) {});
+  if (!e) {
+    e = fileman::MoveReplacing(arriving, target);
+  }
+  if (e) {
+    fileman::RemoveQuietly(arriving);
+  }
   u::Warn(e, "icons db: ");
   return !e;
 }

@@ -10,6 +10,8 @@ Every request path is "/<anything>/<name>" or "/<name>"; the file served is
   "redirect"     302 to the same name below the prefix given as `to`
   "slow"         the right body in small pieces with pauses
   "refuse"       closes the connection without an answer
+  "stall"        announces the full length, sends its headers and then nothing
+                 (until the server closes)
 
 Standard library only.
 """
@@ -54,6 +56,14 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return self._send(200, body[: len(body) // 2], length=len(body), close=True)
         if mode == "slow":
             return self._send_slowly(body)
+        if mode == "stall":
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.flush()
+            server.closing.wait(timeout=300)
+            self.close_connection = True
+            return None
         return self._send(200, body)
 
     def _send(self, status, body, length=None, close=False):
@@ -82,6 +92,7 @@ class PackageServer:
         self.root = str(root)
         self.requests = []
         self._faults = {}
+        self.closing = threading.Event()  # ends stalled answers
         self._http = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _Handler)
         self._http.daemon_threads = True
         self._http.owner = self
@@ -114,6 +125,7 @@ class PackageServer:
         return self
 
     def __exit__(self, *exc):
+        self.closing.set()
         self._http.shutdown()
         self._http.server_close()
         self._thread.join(timeout=10)

@@ -92,7 +92,8 @@ def test_broken_transfers_leave_nothing(published, server, tmp_path):
     assert out.rstrip().endswith("error: не сопадает хэш!")
     assert not (tmp_path / "pkg").exists()
     if not qvtest.IS_WINDOWS:
-        assert os.listdir(tmp_path / "qvtmp") == []  # the temporary archive is gone
+        # The run's own temporary folder went with the process, its archive with it.
+        assert not [n for n in os.listdir(tmp_path) if n.startswith("qvtmp")]
 
 
 def test_unpack_after_broken_source_and_redirect(published, server, tmp_path):

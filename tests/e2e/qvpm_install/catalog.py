@@ -1,12 +1,34 @@
 """A published demo catalogue for the package manager's installation tests:
 parts packed and the signed catalogue written with qvrepo, served by the test
 package server, and a host tree in which qvpm runs with -dest."""
+import hashlib
 import os
 import stat
 
 import qvtest
 
 SEED = os.path.join(qvtest.SOURCE_DIR, "tests", "fixtures", "deploy", "repo_signing.seed")
+CIPHER_KEY = os.path.join(qvtest.SOURCE_DIR, "tests", "fixtures", "deploy", "cipher.key")
+
+
+def encipher(data, name):
+    """What the servers store for `data` under the remote name `name`: RC4 keyed
+    with the deployment's base key mixed with the name (the download deciphers it)."""
+    with open(CIPHER_KEY, "rb") as f:
+        base = f.read()
+    raw = name.encode()
+    key = bytes(base[i % len(base)] ^ raw[i % len(raw)] for i in range(min(max(len(base), len(raw)), 255)))
+    state, j = list(range(256)), 0
+    for i in range(256):
+        j = (j + state[i] + key[i % len(key)]) & 255
+        state[i], state[j] = state[j], state[i]
+    out, i, j = bytearray(len(data)), 0, 0
+    for n, b in enumerate(data):
+        i = (i + 1) & 255
+        j = (j + state[i]) & 255
+        state[i], state[j] = state[j], state[i]
+        out[n] = b ^ state[(state[i] + state[j]) & 255]
+    return bytes(out)
 
 
 def native_or_win(path):
@@ -35,6 +57,7 @@ class Catalogue:
         self.generation = 0
         self.packed = {}
         self.icons = None  # a file published as the icon database
+        self.raw = {}  # section: archive bytes published as they are (named by their SHA-1)
 
     def publish(self):
         self.generation += 1
@@ -53,6 +76,10 @@ class Catalogue:
                 if data.startswith((b"#!", b"\x7fELF")):
                     path.chmod(0o755)  # the archive keeps the mode: natively the program runs
             self.sections[section]["sha1"] = qvrepo("pack", native_or_win(folder), native_or_win(parts_dir))
+        for section, archive in self.raw.items():
+            sha1 = hashlib.sha1(archive).hexdigest()
+            (parts_dir / sha1).write_bytes(encipher(archive, sha1))
+            self.sections[section]["sha1"] = sha1
         text = ""
         for cid, (name, icon) in self.categories.items():
             text += f"[_cat:{cid}]\nname = {name}\nicon = {icon}\n"

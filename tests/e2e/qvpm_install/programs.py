@@ -80,9 +80,9 @@ def recording_ravlin(tree, log):
 
 
 def temp_archives(name):
-    """The downloaded archives named `name` in qvpm's temporary folder ("qvtmp" in
+    """The downloaded archives named `name` in qvpm's temporary folders ("qvtmp-*" in
     the system's temporary folder; under wine the prefix user's)."""
     if not qvtest.IS_WINDOWS:
-        return glob.glob(os.path.join(tempfile.gettempdir(), "qvtmp", name))
+        return glob.glob(os.path.join(tempfile.gettempdir(), "qvtmp-*", name))
     prefix = os.path.join(qvtest._wine_state(), "prefix", "drive_c", "users")
-    return glob.glob(os.path.join(prefix, "*", "**", "qvtmp", name), recursive=True)
+    return glob.glob(os.path.join(prefix, "*", "**", "qvtmp-*", name), recursive=True)

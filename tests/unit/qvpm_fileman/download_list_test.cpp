@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "qvpm/fileman/download.h"
 #include "qvpm/fileman/pkgunpack.h"
 #include "qvpm/fileman/tempfile.h"
@@ -65,7 +70,14 @@ TEST(DownloadFile, UnreachableServerIsAnErrorAndWritesNothing) {
 TEST(TempFiles, FolderAndFreshNames) {
   const std::string folder = MakeTempFilePath("");
   EXPECT_TRUE(u::FileExists(folder));
-  EXPECT_TRUE(folder.ends_with("qvtmp"));
+  const std::filesystem::path name = std::filesystem::path(folder).filename();
+  EXPECT_TRUE(name.string().starts_with("qvtmp-")) << folder;
+  EXPECT_EQ(MakeTempFilePath(""), folder);  // one folder for the run
+#ifndef _WIN32
+  struct stat info {};
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);  // private to the user
+#endif
   const std::string file = MakeTempFilePath("some-name");
   ASSERT_FALSE(u::WriteFileBytes(file, "old"));
   EXPECT_EQ(MakeTempFilePath("some-name"), file);

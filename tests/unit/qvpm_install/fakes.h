@@ -54,12 +54,15 @@ class FakeCommands : public pkgman::CommandSystem {
   EventLog& log_;
 };
 
-// Archives by digest: file name to content; a digest in `failing` cannot be fetched.
+// Archives by digest: file name to content; a digest in `failing` cannot be
+// fetched, one in `unpackable` fails to unpack (it is staged, as a damaged
+// archive would be, before anything installed is touched).
 class FakeArchives : public pkgman::ArchiveStore {
  public:
   explicit FakeArchives(EventLog& log) : log_(log) {}
   std::map<std::string, std::map<std::string, std::string>> archives;
   std::set<std::string> failing;
+  std::set<std::string> unpackable;
 
   u::Error fetch(const std::string& sha1, u::StringList&, fileman::FetchedArchive& fetched) override {
     log_.push_back("fetch " + sha1);
@@ -69,8 +72,17 @@ class FakeArchives : public pkgman::ArchiveStore {
     fetched.file = sha1;
     return {};
   }
-  fileman::UnzipResult unpack(const fileman::FetchedArchive& fetched, const std::string& destination,
-                              bool overwrite) override {
+  void clearStaging(const std::string&) override {}
+  u::Error stage(const fileman::FetchedArchive& fetched, const std::string&, fileman::StagedArchive& staged) override {
+    log_.push_back("stage " + fetched.file);
+    if (unpackable.contains(fetched.file)) {
+      return u::Error("не удалось распаковать файл");
+    }
+    staged.folder = fetched.file;
+    return {};
+  }
+  fileman::UnzipResult commit(const fileman::FetchedArchive& fetched, const fileman::StagedArchive&,
+                              const std::string& destination, bool overwrite) override {
     log_.push_back("unpack " + fetched.file + (overwrite ? " overwrite" : " keep"));
     fileman::UnzipResult result;
     for (const auto& [name, content] : archives[fetched.file]) {
@@ -82,6 +94,7 @@ class FakeArchives : public pkgman::ArchiveStore {
     return result;
   }
   void discard(const fileman::FetchedArchive&) override {}
+  void discardStaged(const fileman::StagedArchive&) override {}
 
  private:
   EventLog& log_;

@@ -74,6 +74,22 @@ TEST_F(Install, UpdateFetchesOnlyChangedPartsAndAllOfThemBeforeRemovingAnything)
   EXPECT_EQ(local.packages.at("ed")->Value("installed_files"), "ed.exe");  // unchanged part keeps its record
 }
 
+// A digest-correct archive that cannot be unpacked: every part is staged before
+// the first old part goes, so the installed version stays whole and recorded.
+TEST_F(Install, UpdateThatCannotBeUnpackedLeavesTheInstalledVersion) {
+  archives.archives["a2"] = {{"ed.exe", "v2"}};
+  installEditor("a1", "d1");
+  const std::string before = file("user/local.repo");
+  resetState();
+  log.clear();
+  archives.unpackable.insert("d2");
+  catalogue(editorCatalogue("a2", "d2"));
+  EXPECT_EXIT(pkgman::InstallBatch(sv, {"ed"}), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(file("user/local.repo"), before);
+  EXPECT_EQ(file("soft/tools/ed/ed.exe"), "v1");
+  EXPECT_EQ(file("soft/tools/ed/docs/readme.txt"), "docs v1");
+}
+
 TEST_F(Install, ChangedPackageFetchesBeforeItsOldPartsAreUnregistered) {
   archives.archives["a2"] = {{"ed.exe", "v2"}};
   installEditor("a1", "d1");
@@ -81,7 +97,8 @@ TEST_F(Install, ChangedPackageFetchesBeforeItsOldPartsAreUnregistered) {
   log.clear();
   installEditor("a2", "d2");
   EXPECT_LT(lastEvent("fetch"), firstEvent("run hook before_update"));
-  EXPECT_LT(lastEvent("fetch"), firstEvent("run pickora.exe /del"));
+  EXPECT_LT(lastEvent("stage"), firstEvent("run hook before_update"));
+  EXPECT_LT(lastEvent("stage"), firstEvent("run pickora.exe /del"));
   EXPECT_EQ(file("soft/tools/ed/ed.exe"), "v2");
 }
 
