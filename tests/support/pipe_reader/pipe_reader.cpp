@@ -4,6 +4,9 @@
 // last line "pipe_reader: exit CODE, pipe ended MS ms after the program".
 // A program the command starts and leaves running that holds the pipe keeps it
 // open: the pipe then ends only when that program ends.
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <string>
 
@@ -54,6 +57,7 @@ int wmain(int argc, wchar_t** argv) {
   const auto ticks = [](FILETIME t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
   const long long sinceExit = static_cast<long long>(ticks(now) - ticks(exited)) / 10000;
   const long long sinceEnd = static_cast<long long>(GetTickCount64() - ended);
+  _setmode(_fileno(stdout), _O_BINARY);  // the bytes as read, no line ends added
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::printf("pipe_reader: exit %lu, pipe ended %lld ms after the program\n", code, sinceExit - sinceEnd);
   return 0;
