@@ -107,7 +107,8 @@ void Startup(HMODULE self) {
   if (thePlugin) return;
   thePlugin = new Plugin(self);
   thePlugin->engine.callback = ExtensionCallback;
-  const oncue::THostFacts facts{::win32::AsU16(::win32::ModulePath(self)), EnvOrEmpty(::win32::Widen(host::kEnvPath).c_str()),
+  const std::wstring pathVariable = ::win32::Widen(host::kEnvPath);
+  const oncue::THostFacts facts{::win32::AsU16(::win32::ModulePath(self)), EnvOrEmpty(pathVariable.c_str()),
                                 ::win32::AsU16(GetCommandLineW()), GetCurrentProcessId(), IsAdmin()};
   if (oncue::PrepareStart(thePlugin->engine, facts, FindHostWindow, ErrorMacro, LanguageMacro) !=
       oncue::TStartOutcome::Started) {

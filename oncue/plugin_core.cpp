@@ -71,7 +71,8 @@ TStartOutcome PrepareStart(TEngine& e, const THostFacts& facts, std::uintptr_t (
     return TStartOutcome::NoScript;
   }
   const bool allowSubprocess = e.LoadScript(e.paths.ScriptFile);
-  if (facts.commandLine.find(host::kSubprocessMarker) != std::u16string::npos && !allowSubprocess) return TStartOutcome::Subprocess;
+  const bool subprocess = facts.commandLine.find(host::kSubprocessMarker) != std::u16string::npos;
+  if (subprocess && !allowSubprocess) return TStartOutcome::Subprocess;
   e.commandTable = ParseCommandTable(e.ReadTextFile(e.paths.IncFile));
   e.info.VXWnd = findHostWindow ? findHostWindow() : 0;
   e.info.OSArch = u"64";

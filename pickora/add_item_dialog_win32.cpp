@@ -75,8 +75,8 @@ void MakeRelative(HWND dialog, const AddItemDialog& state) {
 void Command(HWND dialog, AddItemDialog& state, int id) {
   switch (id) {
     case IDOK: {
-      const AddItemOutcome outcome =
-          CommitAddItem(state.config, state.mode, state.program, ItemText(dialog, IDC_NAME), ItemText(dialog, IDC_PATH));
+      const AddItemOutcome outcome = CommitAddItem(state.config, state.mode, state.program,
+                                                   ItemText(dialog, IDC_NAME), ItemText(dialog, IDC_PATH));
       if (outcome.close) {
         EndDialog(dialog, IDOK);
       } else if (!outcome.error.empty()) {

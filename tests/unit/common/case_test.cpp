@@ -35,7 +35,8 @@ TEST(Case, DifferentTextsStayDifferent) {
 }
 
 TEST(Case, Utf8FormLowerCasesTheSame) {
-  EXPECT_EQ(text::LowerCaseUtf8("C:\\ΑΒΓ\\ПРОГРАММА\\ǄEMAL.EXE"), "c:\\αβγ\\программа\\ǆemal.exe");
+  EXPECT_EQ(text::LowerCaseUtf8("C:\\ΑΒΓ\\ПРОГРАММА\\ǄEMAL.EXE"),
+            "c:\\αβγ\\программа\\ǆemal.exe");
 }
 
 // Order of keys that differ between code units and the system's linguistic order.
