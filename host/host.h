@@ -3,6 +3,8 @@
 // Pure constants, usable from portable code.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace host {
 
@@ -55,5 +57,9 @@ inline constexpr char kKeyLanguageIni[] = "LanguageIni";
 // The two exports through which the host loads a content plug-in.
 inline constexpr char kContentGetSupportedField[] = "ContentGetSupportedField";
 inline constexpr char kContentGetValue[] = "ContentGetValue";
+
+// One of the 8-bit facts above as UTF-16 text, for the programs that work in UTF-16
+// (every fact here is ASCII).
+inline std::u16string Utf16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 }  // namespace host

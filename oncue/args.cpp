@@ -52,7 +52,7 @@ std::u16string TrimControl(std::u16string_view s) {
 }
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && text::LowerCase(a) == text::LowerCase(b);
+  return text::EqualNoCase(a, b);
 }
 
 bool StartsWithNoCase(std::u16string_view s, std::u16string_view prefix) {

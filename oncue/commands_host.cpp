@@ -1,5 +1,6 @@
 // Built-in commands that reach the host window or start programs:
 // SendCommand, CommandExec, ShellExec.
+#include "host/host.h"
 #include "oncue/args.h"
 #include "oncue/commands.h"
 #include "oncue/number_text.h"
@@ -7,8 +8,8 @@
 namespace oncue {
 namespace {
 
-constexpr std::uint32_t kTagCommand = 0x4D45;    // "EM"
-constexpr std::uint32_t kTagChangeDir = 0x4443;  // "CD"
+constexpr auto kTagCommand = static_cast<std::uint32_t>(host::kCopyDataCommand);
+constexpr auto kTagChangeDir = static_cast<std::uint32_t>(host::kCopyDataChangeDir);
 
 struct TShellOptions {
   int show = 1;

@@ -1,4 +1,5 @@
 // Built-in commands on INI files and language files: IniRead, IniWrite, IniDelete, LngRead.
+#include "host/host.h"
 #include "oncue/args.h"
 #include "oncue/commands.h"
 #include "oncue/number_text.h"
@@ -9,7 +10,7 @@ namespace {
 
 // The host's convention for moved sections: key RedirectSection names another file.
 std::u16string Redirect(TEngine& e, const std::u16string& file, const std::u16string& section) {
-  const std::u16string target = e.sys.IniRead(file, section, u"RedirectSection", u"<<none>>");
+  const std::u16string target = e.sys.IniRead(file, section, host::Utf16(host::kKeyRedirectSection), u"<<none>>");
   if (EqualNoCase(target, u"<<none>>")) return file;
   const std::u16string expanded = e.Expand(target);
   const bool absolute = expanded.find(u':') == 1 || expanded.starts_with(u"\\\\");

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "common/win32/wide.h"
+#include "host/host.h"
 #include "oncue/extension.h"
 #include "oncue/number_text.h"
 #include "oncue/plugin_core.h"
@@ -55,7 +56,7 @@ BOOL CALLBACK FindHostWindowProc(HWND window, LPARAM found) {
   GetWindowThreadProcessId(window, &pid);
   wchar_t cls[64] = {};
   GetClassNameW(window, cls, 64);
-  if (pid != GetCurrentProcessId() || std::wcscmp(cls, L"TVARNIX") != 0) return TRUE;
+  if (pid != GetCurrentProcessId() || std::wcscmp(cls, ::win32::AsWide(host::kMainWindowClass)) != 0) return TRUE;
   *reinterpret_cast<HWND*>(found) = window;
   return FALSE;
 }
@@ -106,7 +107,8 @@ void Startup(HMODULE self) {
   if (thePlugin) return;
   thePlugin = new Plugin(self);
   thePlugin->engine.callback = ExtensionCallback;
-  const oncue::THostFacts facts{::win32::AsU16(::win32::ModulePath(self)), EnvOrEmpty(L"VARNIX_PATH"),
+  const std::wstring pathVariable = ::win32::Widen(host::kEnvPath);
+  const oncue::THostFacts facts{::win32::AsU16(::win32::ModulePath(self)), EnvOrEmpty(pathVariable.c_str()),
                                 ::win32::AsU16(GetCommandLineW()), GetCurrentProcessId(), IsAdmin()};
   if (oncue::PrepareStart(thePlugin->engine, facts, FindHostWindow, ErrorMacro, LanguageMacro) !=
       oncue::TStartOutcome::Started) {

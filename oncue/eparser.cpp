@@ -312,7 +312,7 @@ void TFEParser::Arith(const std::u16string& op, TPRes& l, const TPRes& r) const 
 void TFEParser::Compare(const std::u16string& op, TPRes& l, const TPRes& r) {
   bool result = false;
   if (op == u"=" || op == u"<>") {
-    result = text::LowerCase(l.Value) == text::LowerCase(r.Value);
+    result = text::EqualNoCase(l.Value, r.Value);
     if (op == u"<>") result = !result;
   } else {
     const double a = LenientToFloat(l.Value), b = LenientToFloat(r.Value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/host.h"
 #include "oncue/args.h"
 #include "oncue/commands.h"
 #include "oncue/number_text.h"
@@ -22,7 +23,7 @@ TCommonPaths MakeCommonPaths(const std::u16string& modulePath, const std::u16str
   p.PluginPath = sep == std::u16string::npos ? std::u16string() : modulePath.substr(0, sep + 1);
   p.ScriptFile = ReplaceExtension(modulePath, u".cfg");
   p.LangFile = ReplaceExtension(modulePath, u".lng");
-  p.IncFile = varnixPath + u"\\VARNIX.INC";
+  p.IncFile = varnixPath + u"\\" + host::Utf16(host::kIncludeFile);
   return p;
 }
 
@@ -40,10 +41,12 @@ std::vector<TValueList> ParseCommandTable(const std::u16string& text) {
 }
 
 std::u16string VxLanguage(TEngine& e) {
-  std::u16string file = e.sys.GetEnv(u"VARNIX_INI").value_or(u"");
-  const std::u16string redirect = e.sys.IniRead(file, u"Configuration", u"RedirectSection", u"");
+  using host::Utf16;
+  std::u16string file = e.sys.GetEnv(Utf16(host::kEnvIni)).value_or(u"");
+  const std::u16string section = Utf16(host::kConfigSection);
+  const std::u16string redirect = e.sys.IniRead(file, section, Utf16(host::kKeyRedirectSection), u"");
   if (!redirect.empty()) file = e.Expand(redirect);
-  const std::u16string value = e.sys.IniRead(file, u"Configuration", u"LanguageIni", u"");
+  const std::u16string value = e.sys.IniRead(file, section, Utf16(host::kKeyLanguageIni), u"");
   if (value.empty()) return u"ENG";
   const size_t underscore = value.find(u'_');
   const size_t dot = value.find(u'.');
@@ -68,7 +71,8 @@ TStartOutcome PrepareStart(TEngine& e, const THostFacts& facts, std::uintptr_t (
     return TStartOutcome::NoScript;
   }
   const bool allowSubprocess = e.LoadScript(e.paths.ScriptFile);
-  if (facts.commandLine.find(u"/S=") != std::u16string::npos && !allowSubprocess) return TStartOutcome::Subprocess;
+  const bool subprocess = facts.commandLine.find(host::kSubprocessMarker) != std::u16string::npos;
+  if (subprocess && !allowSubprocess) return TStartOutcome::Subprocess;
   e.commandTable = ParseCommandTable(e.ReadTextFile(e.paths.IncFile));
   e.info.VXWnd = findHostWindow ? findHostWindow() : 0;
   e.info.OSArch = u"64";

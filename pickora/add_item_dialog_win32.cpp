@@ -3,6 +3,7 @@
 
 #include "common/win32/wide.h"
 #include "pickora/config_dialog_model.h"
+#include "pickora/display.h"
 #include "pickora/file_type.h"
 #include "pickora/resource.h"
 #include "pickora/shell_win32.h"
@@ -51,8 +52,7 @@ void Browse(HWND dialog) {
   std::u16string path = win32::AsU16(file);
   SetItemText(dialog, IDC_PATH, path);
   if (ItemText(dialog, IDC_NAME).empty()) {
-    auto description = DescribeFileWin32(path);
-    SetItemText(dialog, IDC_NAME, description && !description->empty() ? *description : FileTitle(path));
+    SetItemText(dialog, IDC_NAME, ComputedLabel(path, DescribeFileWin32));
   }
 }
 
@@ -74,12 +74,16 @@ void MakeRelative(HWND dialog, const AddItemDialog& state) {
 
 void Command(HWND dialog, AddItemDialog& state, int id) {
   switch (id) {
-    case IDOK:
-      if (CommitAddItem(state.config, state.mode, state.program, ItemText(dialog, IDC_NAME),
-                        ItemText(dialog, IDC_PATH))) {
+    case IDOK: {
+      const AddItemOutcome outcome = CommitAddItem(state.config, state.mode, state.program,
+                                                   ItemText(dialog, IDC_NAME), ItemText(dialog, IDC_PATH));
+      if (outcome.close) {
         EndDialog(dialog, IDOK);
+      } else if (!outcome.error.empty()) {
+        MessageBoxW(dialog, win32::AsWide(outcome.error), L"Error", MB_OK | MB_ICONERROR);
       }
       break;
+    }
     case IDCANCEL: EndDialog(dialog, IDCANCEL); break;
     case IDC_BROWSE: Browse(dialog); break;
     case IDC_ABSOLUTE: MakeAbsolute(dialog); break;

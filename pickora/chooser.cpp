@@ -33,8 +33,7 @@ class Run {
     if (result.tooMany) {
       shell_.showError(u"Too many programs or file types to be saved");
     } else if (!result.tooLong.empty()) {
-      shell_.showError(u"A name or path is longer than 511 bytes and cannot be saved:\n" +
-                       CutText(result.tooLong, 200));
+      shell_.showError(TooLongMessage(result.tooLong));
     } else if (!shell_.writeConfigFile(result.bytes)) {
       shell_.showError(u"Fail saving config");
     }

@@ -6,13 +6,10 @@
 
 namespace pickora {
 
-bool SameText(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && text::LowerCase(a) == text::LowerCase(b);
-}
+bool SameText(std::u16string_view a, std::u16string_view b) { return text::EqualNoCase(a, b); }
 
-bool TextLess(std::u16string_view a, std::u16string_view b) {
-  return text::LowerCase(a) < text::LowerCase(b);
-}
+// In the Windows program lstrcmpiW, the system's order.
+bool TextLess(std::u16string_view a, std::u16string_view b) { return text::CompareNoCase(a, b) < 0; }
 
 int FindType(const ChooserConfig& config, std::u16string_view key) {
   for (std::size_t i = 0; i < config.types.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "pickora/config_dialog_model.h"
 
 #include "common/text/case.h"
+#include "pickora/config_file.h"
 #include "pickora/display.h"
 
 namespace pickora {
@@ -53,6 +54,12 @@ std::vector<std::u16string> ConfigDialogModel::programRows() const {
   return rows;
 }
 
+// The commands of the Configuration dialog. Three steps also clear a selection that no
+// longer names what the user sees: choosing another type clears the selected
+// association (its row belonged to the old type's list), unlinking clears it (the rows
+// below move up into its place), and removing a program clears the selected program and
+// association (the indexes after it are renumbered). Buttons that need the selection
+// then do nothing until the user picks again, so no press acts on a row it did not mean.
 unsigned ConfigDialogModel::selectType(int row) {
   selection_.type = row;
   selection_.association = -1;
@@ -147,33 +154,64 @@ unsigned ConfigDialogModel::typesAdded() {
 
 unsigned ConfigDialogModel::programsChanged() { return kRefillPrograms | kRefillAssociations; }
 
-bool CommitAddItem(ChooserConfig& config, AddItemMode mode, std::size_t program, const std::u16string& name,
-                   const std::u16string& path) {
+namespace {
+
+AddItemOutcome StayOpen() { return {}; }
+
+// The texts that would be stored, each checked against the file format.
+AddItemOutcome Refuse(std::initializer_list<const std::u16string*> texts) {
+  for (const std::u16string* t : texts) {
+    if (!FitsStoredText(*t)) {
+      return {false, TooLongMessage(*t)};
+    }
+  }
+  return {true, u""};
+}
+
+}  // namespace
+
+AddItemOutcome CommitAddItem(ChooserConfig& config, AddItemMode mode, std::size_t program,
+                             const std::u16string& name, const std::u16string& path) {
   switch (mode) {
-    case AddItemMode::NewType:
+    case AddItemMode::NewType: {
       if (name.empty()) {
-        return false;
+        return StayOpen();
       }
-      FindOrAddType(config, text::LowerCase(name));
-      return true;
-    case AddItemMode::NewProgram:
+      // Lower-casing may change the length of the UTF-8 form: the key itself is checked.
+      const std::u16string key = text::LowerCase(name);
+      AddItemOutcome outcome = Refuse({&key});
+      if (outcome.close) {
+        FindOrAddType(config, key);
+      }
+      return outcome;
+    }
+    case AddItemMode::NewProgram: {
       if (name.empty() || path.empty()) {
-        return false;
+        return StayOpen();
       }
-      config.programs.push_back(ProgramEntry{path, name});
-      return true;
-    case AddItemMode::EditProgram:
+      AddItemOutcome outcome = Refuse({&name, &path});
+      if (outcome.close) {
+        config.programs.push_back(ProgramEntry{path, name});
+      }
+      return outcome;
+    }
+    case AddItemMode::EditProgram: {
       if (name.empty() || program >= config.programs.size()) {
-        return false;
+        return StayOpen();
+      }
+      AddItemOutcome outcome = path.empty() ? Refuse({&name}) : Refuse({&name, &path});
+      if (!outcome.error.empty()) {
+        return outcome;
       }
       config.programs[program].name = name;
       if (path.empty()) {
-        return false;
+        return StayOpen();
       }
       config.programs[program].path = path;
-      return true;
+      return outcome;
+    }
   }
-  return false;
+  return StayOpen();
 }
 
 }  // namespace pickora

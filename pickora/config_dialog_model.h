@@ -56,9 +56,18 @@ class ConfigDialogModel {
 // The Add Item dialog's three modes.
 enum class AddItemMode { NewType, NewProgram, EditProgram };
 
-// Applies OK of Add Item with the boxes' texts. True when the dialog closes; false when
-// a required box is empty and it stays open.
-bool CommitAddItem(ChooserConfig& config, AddItemMode mode, std::size_t program,
-                   const std::u16string& name, const std::u16string& path);
+// What OK of Add Item leads to.
+struct AddItemOutcome {
+  bool close = false;     // the dialog closes
+  std::u16string error;   // else, when not empty, the text of an Error box to show
+};
+
+// Applies OK of Add Item with the boxes' texts. The dialog stays open, and nothing
+// changes, when a required box is empty (silently) or when a text to be stored is
+// longer than the configuration file can hold (with an error): a refusal here keeps the
+// user's text in the box, where the save after the Configuration dialog would lose
+// every change of the dialog.
+AddItemOutcome CommitAddItem(ChooserConfig& config, AddItemMode mode, std::size_t program,
+                             const std::u16string& name, const std::u16string& path);
 
 }  // namespace pickora

@@ -101,7 +101,7 @@ void PutText(std::string& out, const std::u16string& text) {
 
 // The first text of the configuration that the format cannot hold, if any.
 std::u16string FindTooLongText(const ChooserConfig& config) {
-  auto tooLong = [](const std::u16string& t) { return text::Utf16ToUtf8(t).size() > kMaxStoredTextBytes; };
+  auto tooLong = [](const std::u16string& t) { return !FitsStoredText(t); };
   for (const ProgramEntry& program : config.programs) {
     for (const std::u16string* t : {&program.name, &program.path}) {
       if (tooLong(*t)) {
@@ -130,6 +130,27 @@ bool HasTooMany(const ChooserConfig& config) {
 }
 
 }  // namespace
+
+bool FitsStoredText(std::u16string_view text) { return text::Utf16ToUtf8(text).size() <= kMaxStoredTextBytes; }
+
+std::u16string CutToStoredText(std::u16string_view text) {
+  std::size_t end = 0;
+  std::size_t bytes = 0;
+  while (end < text.size()) {
+    // A surrogate pair is one character of four bytes; a lone surrogate is stored as
+    // the three bytes of the replacement character.
+    const bool pair = text[end] >= 0xD800 && text[end] <= 0xDBFF && end + 1 < text.size() &&
+                      text[end + 1] >= 0xDC00 && text[end + 1] <= 0xDFFF;
+    const char16_t c = text[end];
+    const std::size_t size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    if (bytes + size > kMaxStoredTextBytes) {
+      break;
+    }
+    bytes += size;
+    end += pair ? 2 : 1;
+  }
+  return std::u16string(text.substr(0, end));
+}
 
 std::optional<ChooserConfig> LoadConfig(std::string_view bytes) {
   Reader in(bytes);

@@ -14,6 +14,11 @@ inline constexpr char16_t kConfigFileName[] = u"pickora_conf.bin";
 // A text is converted in a 512-byte buffer: its UTF-8 form holds at most 511 bytes.
 inline constexpr std::size_t kMaxStoredTextBytes = 511;
 
+// True when the text's UTF-8 form fits the format (at most kMaxStoredTextBytes bytes).
+bool FitsStoredText(std::u16string_view text);
+// The longest start of the text that fits, never ending inside a character.
+std::u16string CutToStoredText(std::u16string_view text);
+
 // Reads a whole file. Nothing when the bytes cannot be read as the format says: a wrong
 // tag, the end of the bytes before the end of an item, or a list index that names no
 // program (using such a file would start the wrong programs). The format byte is ignored.

@@ -1,5 +1,6 @@
 #include "pickora/display.h"
 
+#include "pickora/config_file.h"
 #include "pickora/file_type.h"
 
 namespace pickora {
@@ -15,12 +16,20 @@ std::u16string CutText(std::u16string_view text, std::size_t maxChars) {
   return std::u16string(text.substr(0, end));
 }
 
+std::u16string ComputedLabel(const std::u16string& path, const DescribeFile& describe) {
+  auto description = describe(path);
+  return CutToStoredText(description && !description->empty() ? *description : FileTitle(path));
+}
+
 std::u16string DisplayLabel(ProgramEntry& program, const DescribeFile& describe) {
   if (program.name.empty()) {
-    auto description = describe(program.path);
-    program.name = description && !description->empty() ? *description : FileTitle(program.path);
+    program.name = ComputedLabel(program.path, describe);
   }
   return program.name;
+}
+
+std::u16string TooLongMessage(std::u16string_view text) {
+  return u"A name or path is longer than 511 bytes and cannot be saved:\n" + CutText(text, 200);
 }
 
 std::u16string AssociationRow(const ProgramEntry& program, bool isDefault) {

@@ -16,9 +16,14 @@ inline constexpr std::size_t kMaxPlainNameChars = 255;
 // The text cut to at most `maxChars` units, never in the middle of a surrogate pair.
 std::u16string CutText(std::u16string_view text, std::size_t maxChars);
 
-// The program's name; without one its description, else its file title. A computed
-// label is stored as the program's name.
+// The label of a program without a name: its description, else its file title; cut to
+// what the configuration file can store, since it becomes the program's name.
+std::u16string ComputedLabel(const std::u16string& path, const DescribeFile& describe);
+// The program's name; without one the computed label, which is stored as its name.
 std::u16string DisplayLabel(ProgramEntry& program, const DescribeFile& describe);
+
+// The Error box's text for a name, path or key that the configuration file cannot store.
+std::u16string TooLongMessage(std::u16string_view text);
 
 // A row of the associated programs list: the plain name, or "name      (Default)".
 std::u16string AssociationRow(const ProgramEntry& program, bool isDefault);

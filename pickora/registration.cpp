@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text/case.h"
+#include "pickora/config_file.h"
 
 namespace pickora {
 
@@ -24,10 +25,11 @@ std::optional<std::vector<std::u16string>> SplitKeys(std::u16string_view keys) {
 
 void RegisterProgram(ChooserConfig& config, const std::vector<std::u16string>& keys,
                      const std::u16string& path, const DescribeFile& describe) {
-  // The description is read only for a program that is not known yet.
+  // The description is read only for a program that is not known yet; as its name it
+  // is cut to what the configuration file can store.
   int found = FindProgram(config, path);
   std::size_t program = found >= 0 ? static_cast<std::size_t>(found)
-                                   : FindOrAddProgram(config, path, describe(path).value_or(u""));
+                                   : FindOrAddProgram(config, path, CutToStoredText(describe(path).value_or(u"")));
   const auto p = static_cast<std::uint16_t>(program);
   for (const std::u16string& rawKey : keys) {
     std::u16string key = text::LowerCase(rawKey);

@@ -75,3 +75,34 @@ def test_browse_fills_path_and_description(chooser, keyboard):
     chooser.box(title="Configuration", press_id=1)
     assert chooser.stop(proc) == 0
     assert chooser.read() == {"programs": [("Recording Tool", REC)], "types": {}}
+
+
+def test_sort_follows_the_systems_order(chooser):
+    chooser.write([], [(key, -1, []) for key in ("ab", "a-c", "~t", "7z", "_x")])
+    proc = chooser.start()
+    chooser.box(title="Configuration", press_id=1)
+    assert chooser.stop(proc) == 0
+    assert list(chooser.read()["types"]) == ["_x", "~t", "7z", "ab", "a-c"]
+
+
+def test_a_name_too_long_for_the_file_keeps_add_item_open(chooser):
+    chooser.write([("Rec", REC)], [("txt", 0, [0])])
+    long_name = "Ж" * 300  # 600 bytes in UTF-8
+    proc = chooser.start()
+    chooser.box(title="Configuration")
+    chooser.click(1005)  # new type: an edit made before the refusal
+    chooser.box(title="Add Item", set_texts={1016: "MD"}, press_id=1)
+
+    chooser.click(1007)  # new program
+    add = chooser.box(title="Add Item", set_texts={1016: long_name, 1017: SHOW}, press_id=1, timeout=2.0)
+    assert not add["closed"]
+    error = chooser.box(title="Error", press="OK")
+    assert error["caption"] == "Error" and "511 bytes" in error["text"] and error["closed"]
+    add = chooser.box(title="Add Item")
+    assert [control(add, i)["text"] for i in (1016, 1017)] == [long_name, SHOW]
+
+    chooser.box(title="Add Item", set_texts={1016: "Show"}, press_id=1)
+    chooser.box(title="Configuration", press_id=1)
+    assert chooser.stop(proc) == 0
+    assert chooser.read() == {"programs": [("Rec", REC), ("Show", SHOW)],
+                              "types": {"md": (-1, []), "txt": (0, [0])}}

@@ -1,4 +1,5 @@
 """pickora /add and /del as the package manager calls them, checked in the saved file."""
+import pytest
 import qvtest
 
 REC = "..\\tools\\rec.exe"
@@ -46,3 +47,29 @@ def test_unreadable_configuration_ends_with_a_box_and_is_kept(chooser):
         code, _, _, box = qvtest.run_answering(chooser.program(), args, box_target="pickora.exe")
         assert (code, box["caption"], box["text"], box["buttons"]) == (1, "Error", "Error while config loading", ["OK"])
         assert chooser.config.read_bytes() == b"\x01\x01\x00\x0b"
+
+
+# (key and path as typed, the same in another case, the key as stored): Latin, Greek,
+# Cyrillic, a digraph, characters without case.
+SCRIPTS = [
+    ("TXT", "txt", "txt"),
+    ("ÄÖ", "äö", "äö"),
+    ("ΑΒΓ", "αβγ", "αβγ"),
+    ("ΣΟΦΊΑ", "σοφία", "σοφία"),
+    ("ДОК", "док", "док"),
+    ("ǄEMAL", "ǆemal", "ǆemal"),
+    ("7Z_日本", "7z_日本", "7z_日本"),
+]
+
+
+@pytest.mark.parametrize("typed,other,stored", SCRIPTS)
+def test_keys_and_paths_in_every_script_ignore_case(chooser, typed, other, stored):
+    path = "..\\tools\\" + typed + ".exe"
+    other_path = "..\\TOOLS\\" + other + ".EXE"
+    assert chooser.run("/add", typed, path)[0] == 0
+    assert chooser.read() == {"programs": [("", path)], "types": {stored: (0, [0])}}
+    saved = chooser.config.read_bytes()
+    assert chooser.run("/add", other, other_path)[0] == 0
+    assert chooser.config.read_bytes() == saved
+    assert chooser.run("/del", other_path)[0] == 0
+    assert chooser.read() == {"programs": [], "types": {}}

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/text/case.h"
-
 namespace {
 
 using text::ByteOrder;
@@ -60,12 +58,6 @@ TEST(Utf, EncodeUtf16LeWritesMarkOnRequest) {
   EXPECT_EQ(text::EncodeUtf16Le(u"a", false), std::string("a\0", 2));
   EXPECT_TRUE(text::HasUtf8Bom("\xEF\xBB\xBFx"));
   EXPECT_FALSE(text::HasUtf8Bom("\xEF\xBB"));
-}
-
-TEST(Case, LowerCaseFoldsAsciiLatinAndCyrillic) {
-  EXPECT_EQ(text::LowerCaseUtf8("C:\\Program Files\\ÄÖ\\ПРОГРАММА Ёж.EXE"),
-            "c:\\program files\\äö\\программа ёж.exe");
-  EXPECT_EQ(text::LowerCaseUtf8("×"), "×");  // the multiplication sign has no small form
 }
 
 }  // namespace

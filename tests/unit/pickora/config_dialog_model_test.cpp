@@ -87,25 +87,66 @@ TEST_F(DialogTest, RemovingProgramsAndTypes) {
 TEST(AddItem, CommitsByMode) {
   ChooserConfig config;
   config.types = {{u"txt", kNoDefault, {}}};
-  EXPECT_FALSE(CommitAddItem(config, AddItemMode::NewType, 0, u"", u""));
-  EXPECT_TRUE(CommitAddItem(config, AddItemMode::NewType, 0, u"TXT", u""));
-  EXPECT_TRUE(CommitAddItem(config, AddItemMode::NewType, 0, u"Log", u""));
+  EXPECT_EQ(CommitAddItem(config, AddItemMode::NewType, 0, u"", u"").close, false);
+  EXPECT_TRUE(CommitAddItem(config, AddItemMode::NewType, 0, u"TXT", u"").close);
+  EXPECT_TRUE(CommitAddItem(config, AddItemMode::NewType, 0, u"Log", u"").close);
   ASSERT_EQ(config.types.size(), 2u);
   EXPECT_EQ(config.types[1].key, u"log");
 
-  EXPECT_FALSE(CommitAddItem(config, AddItemMode::NewProgram, 0, u"Ed", u""));
-  EXPECT_FALSE(CommitAddItem(config, AddItemMode::NewProgram, 0, u"", u"ed.exe"));
-  EXPECT_TRUE(CommitAddItem(config, AddItemMode::NewProgram, 0, u"Ed", u"ed.exe"));
-  EXPECT_TRUE(CommitAddItem(config, AddItemMode::NewProgram, 0, u"Ed2", u"ED.exe"));
+  EXPECT_EQ(CommitAddItem(config, AddItemMode::NewProgram, 0, u"Ed", u"").close, false);
+  EXPECT_EQ(CommitAddItem(config, AddItemMode::NewProgram, 0, u"", u"ed.exe").close, false);
+  EXPECT_TRUE(CommitAddItem(config, AddItemMode::NewProgram, 0, u"Ed", u"ed.exe").close);
+  EXPECT_TRUE(CommitAddItem(config, AddItemMode::NewProgram, 0, u"Ed2", u"ED.exe").close);
   EXPECT_EQ(config.programs.size(), 2u);  // a known path is added again
 
-  EXPECT_FALSE(CommitAddItem(config, AddItemMode::EditProgram, 0, u"", u"x.exe"));
+  EXPECT_EQ(CommitAddItem(config, AddItemMode::EditProgram, 0, u"", u"x.exe").close, false);
   EXPECT_EQ(config.programs[0].path, u"ed.exe");
-  EXPECT_FALSE(CommitAddItem(config, AddItemMode::EditProgram, 0, u"Renamed", u""));
+  EXPECT_EQ(CommitAddItem(config, AddItemMode::EditProgram, 0, u"Renamed", u"").close, false);
   EXPECT_EQ(config.programs[0].name, u"Renamed");
   EXPECT_EQ(config.programs[0].path, u"ed.exe");
-  EXPECT_TRUE(CommitAddItem(config, AddItemMode::EditProgram, 0, u"Renamed", u"new.exe"));
+  EXPECT_TRUE(CommitAddItem(config, AddItemMode::EditProgram, 0, u"Renamed", u"new.exe").close);
   EXPECT_EQ(config.programs[0].path, u"new.exe");
+}
+
+// A text whose UTF-8 form the configuration file cannot hold keeps the dialog open with
+// an error, and nothing changes; 511 bytes are still taken.
+TEST(AddItem, RefusesTextsLongerThanTheFileHolds) {
+  const std::u16string fits = std::u16string(255, u'ж') + u"n";  // 511 bytes
+  const std::u16string cyrillic(300, u'Ж');                       // 600 bytes
+  // 400 bytes as typed; lower-cased each letter grows from two bytes to three.
+  const std::u16string growing(200, u'\u023A');
+  struct Row {
+    AddItemMode mode;
+    std::u16string name, path;
+    bool refused;
+  };
+  const Row rows[] = {
+      {AddItemMode::NewType, cyrillic, u"", true},
+      {AddItemMode::NewType, growing, u"", true},
+      {AddItemMode::NewType, fits, u"", false},
+      {AddItemMode::NewProgram, cyrillic, u"ed.exe", true},
+      {AddItemMode::NewProgram, u"Ed", cyrillic, true},
+      {AddItemMode::NewProgram, fits, fits, false},
+      {AddItemMode::EditProgram, cyrillic, u"ed.exe", true},
+      {AddItemMode::EditProgram, cyrillic, u"", true},
+      {AddItemMode::EditProgram, u"Renamed", cyrillic, true},
+      {AddItemMode::EditProgram, fits, fits, false},
+  };
+  for (const Row& row : rows) {
+    ChooserConfig config;
+    config.programs = {{u"old.exe", u"Old"}};
+    const ChooserConfig before = config;
+    AddItemOutcome outcome = CommitAddItem(config, row.mode, 0, row.name, row.path);
+    EXPECT_EQ(outcome.close, !row.refused) << int(row.mode) << " " << row.name.size() << " " << row.path.size();
+    if (!row.refused) {
+      continue;
+    }
+    EXPECT_NE(outcome.error.find(u"511 bytes"), std::u16string::npos);
+    EXPECT_EQ(config.programs.size(), 1u);
+    EXPECT_EQ(config.programs[0].name, u"Old");
+    EXPECT_EQ(config.programs[0].path, u"old.exe");
+    EXPECT_TRUE(config.types.empty());
+  }
 }
 
 }  // namespace

@@ -69,5 +69,26 @@ TEST(Config, SortTypesIgnoresCase) {
   EXPECT_EQ(keys, (std::vector<std::u16string>{u"(no ext)", u"(text file)", u"avi", u"Bmp", u"txt"}));
 }
 
+// Keys whose order differs between code units and the system's comparison.
+TEST(Config, SortTypesUsesTheSystemsOrder) {
+  ChooserConfig config;
+  for (const char16_t* key : {u"ab", u"a-c", u"~t", u"7z", u"_x", u"ΑΒΓ", u"Ab"}) {
+    config.types.push_back({key, kNoDefault, {}});
+  }
+  SortTypes(config);
+  std::vector<std::u16string> keys;
+  for (const TypeEntry& t : config.types) {
+    keys.push_back(t.key);
+  }
+#ifdef _WIN32
+  // lstrcmpiW: punctuation before digits before letters, a hyphen weighs less than a
+  // letter; keys equal but for case keep their order.
+  EXPECT_EQ(keys, (std::vector<std::u16string>{u"_x", u"~t", u"7z", u"ab", u"Ab", u"a-c", u"ΑΒΓ"}));
+#else
+  // Natively: the code units of the case-folded keys.
+  EXPECT_EQ(keys, (std::vector<std::u16string>{u"7z", u"_x", u"a-c", u"ab", u"Ab", u"~t", u"ΑΒΓ"}));
+#endif
+}
+
 }  // namespace
 }  // namespace pickora

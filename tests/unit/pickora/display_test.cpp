@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pickora/config_file.h"
+
 namespace pickora {
 namespace {
 
@@ -15,6 +17,24 @@ TEST(Display, LabelIsNameElseDescriptionElseTitleAndIsStored) {
   EXPECT_EQ(DisplayLabel(bare, describe), u"Bare.App");
   EXPECT_EQ(described.name, u"Described");
   EXPECT_EQ(bare.name, u"Bare.App");
+}
+
+// A computed label becomes the program's name, so it never exceeds what the file holds.
+TEST(Display, ComputedLabelsFitTheFile) {
+  const std::u16string cyrillic(400, u'ж');                                // 800 bytes
+  const std::u16string emoji = std::u16string(509, u'n') + u"\U0001F600";  // 513 bytes
+  auto describe = [&](const std::u16string& path) -> std::optional<std::u16string> {
+    return path == u"c.exe" ? cyrillic : path == u"e.exe" ? emoji : std::optional<std::u16string>();
+  };
+  ProgramEntry described{u"c.exe", u""};
+  EXPECT_EQ(DisplayLabel(described, describe), std::u16string(255, u'ж'));
+  EXPECT_EQ(described.name, std::u16string(255, u'ж'));
+  EXPECT_EQ(ComputedLabel(u"e.exe", describe), std::u16string(509, u'n'));
+  const std::u16string longTitle = u"C:\\" + std::u16string(300, u'ф') + u".exe";
+  EXPECT_EQ(ComputedLabel(longTitle, describe), std::u16string(255, u'ф'));
+  ChooserConfig config;
+  config.programs = {described, {u"e.exe", ComputedLabel(u"e.exe", describe)}};
+  EXPECT_TRUE(SaveConfig(config).ok());
 }
 
 TEST(Display, RowsAreFormattedAndCut) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text/utf.h"
+#include "pickora/config_file.h"
+#include "tests/unit/common/case_pairs.h"
+
 namespace pickora {
 namespace {
 
@@ -42,6 +46,44 @@ TEST(Registration, FirstProgramIsDefaultSecondMakesAMenu) {
   EXPECT_EQ(r.type(u"txt").defaultProgram, kNoDefault);
   EXPECT_EQ(r.type(u"log").defaultProgram, 0);
   EXPECT_EQ(r.described.size(), 2u);
+}
+
+// Keys and paths in several scripts: /add stores the key lower-cased, a second /add in
+// the other case finds the same type and program, and /del in the other case removes both.
+TEST(Registration, KeysAndPathsInEveryScriptIgnoreCase) {
+  for (const text::testing::CasePair& p : text::testing::kCasePairs) {
+    if (p.upper.empty()) {
+      continue;
+    }
+    const std::string row = text::Utf16ToUtf8(p.upper);
+    Registrar r;
+    r.add(p.upper, p.upper);
+    r.add(p.lower, p.lower);
+    ASSERT_EQ(r.config.types.size(), 1u) << row;
+    EXPECT_EQ(r.config.types[0].key, p.lower) << row;
+    EXPECT_EQ(r.config.types[0].programs, List{0}) << row;
+    EXPECT_EQ(r.config.types[0].defaultProgram, 0) << row;
+    ASSERT_EQ(r.config.programs.size(), 1u) << row;
+    EXPECT_EQ(r.config.programs[0].path, p.upper) << row;
+    EXPECT_TRUE(UnregisterProgram(r.config, p.lower)) << row;
+    EXPECT_TRUE(r.config.programs.empty() && r.config.types.empty()) << row;
+  }
+}
+
+// The key invariant: keys typed in another case never make a second type.
+TEST(Registration, GreekKeysInAnotherCaseFindTheSameType) {
+  Registrar r;
+  r.add(u"ΑΒΓ,αβγ,Αβγ", u"X.exe");
+  ASSERT_EQ(r.config.types.size(), 1u);
+  EXPECT_EQ(r.config.types[0].key, u"αβγ");
+}
+
+TEST(Registration, ALongDescriptionIsCutToFitTheFile) {
+  Registrar r;
+  RegisterProgram(r.config, {u"txt"}, u"d.exe",
+                  [](const std::u16string&) { return std::optional<std::u16string>(std::u16string(300, u'Ж')); });
+  EXPECT_EQ(r.config.programs[0].name, std::u16string(255, u'Ж'));
+  EXPECT_TRUE(SaveConfig(r.config).ok());
 }
 
 TEST(Registration, KeysAreLowerCasedAndTextMeansTextFiles) {

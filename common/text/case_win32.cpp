@@ -1,0 +1,36 @@
+// Case rules of the Windows programs: the system's own functions.
+#include <windows.h>
+
+#include "common/text/case.h"
+
+namespace text {
+namespace {
+
+const wchar_t* Wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+// An empty view may have no data; the system wants a valid pointer all the same.
+const wchar_t* Wide(std::u16string_view s) { return s.empty() ? L"" : reinterpret_cast<const wchar_t*>(s.data()); }
+
+// The system's functions take lengths as int or DWORD; texts here are far shorter.
+int Length(std::u16string_view s) { return static_cast<int>(s.size()); }
+
+}  // namespace
+
+std::u16string LowerCase(std::u16string_view s) {
+  std::u16string out(s);
+  if (!out.empty()) {
+    CharLowerBuffW(reinterpret_cast<wchar_t*>(out.data()), static_cast<DWORD>(out.size()));
+  }
+  return out;
+}
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+  return CompareStringOrdinal(Wide(a), Length(a), Wide(b), Length(b), TRUE) == CSTR_EQUAL;
+}
+
+int CompareNoCase(std::u16string_view a, std::u16string_view b) {
+  // lstrcmpiW reads up to a terminating zero: the views are copied into strings.
+  const std::u16string left(a), right(b);
+  return lstrcmpiW(Wide(left), Wide(right));
+}
+
+}  // namespace text
