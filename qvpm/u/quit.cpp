@@ -7,9 +7,11 @@
 namespace u {
 namespace {
 
+// Never destroyed: owners with static lifetime (the run's temporary folder)
+// unregister while the process's statics are torn down, in any order.
 std::vector<const std::function<void()>*>& registered() {
-  static std::vector<const std::function<void()>*> cleanups;
-  return cleanups;
+  static auto* cleanups = new std::vector<const std::function<void()>*>();
+  return *cleanups;
 }
 
 }  // namespace

@@ -189,20 +189,29 @@ SKV Ini::GetSKV() const {
 
 namespace {
 
-// The form a byte-mode file announces with its byte-order mark; returns the
-// bytes to parse (without a UTF-8 mark).
-std::string_view takeByteOrderMark(std::string_view bytes, Ini& doc) {
-  if (doc.utf16) {
-    return bytes;
+// The form a byte-mode file announces with its byte-order mark: UTF-16, or a
+// UTF-8 mark that is no part of the first line.
+struct ByteForm {
+  std::string_view text;  // what to parse
+  bool utf16 = false;
+  bool utf8Bom = false;
+};
+
+ByteForm byteForm(std::string_view bytes, bool utf16) {
+  if (utf16) {
+    return {bytes, true, false};
   }
   if (bytes.starts_with(kUtf8Bom)) {
-    doc.utf8Bom = true;
-    return bytes.substr(kUtf8Bom.size());
+    return {bytes.substr(kUtf8Bom.size()), false, true};
   }
-  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-    doc.utf16 = true;
-  }
-  return bytes;
+  return {bytes, bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"), false};
+}
+
+std::string_view takeByteOrderMark(std::string_view bytes, Ini& doc) {
+  const ByteForm form = byteForm(bytes, doc.utf16);
+  doc.utf16 = form.utf16;
+  doc.utf8Bom = form.utf8Bom;
+  return form.text;
 }
 
 }  // namespace
@@ -237,7 +246,8 @@ std::pair<Ini, u::Error> Load(const std::string& path, bool utf16) {
 SKV SKVFromBytes(std::string_view bytes, bool& complete, std::string* malformed) {
   SKV skv;
   MapBuilder builder(skv);
-  complete = parseFileBytes(bytes, false, u::Error(), builder, malformed);
+  const ByteForm form = byteForm(bytes, false);
+  complete = parseFileBytes(form.text, form.utf16, u::Error(), builder, malformed);
   builder.endOfFile();
   return skv;
 }
@@ -250,7 +260,8 @@ std::pair<SKV, u::Error> LoadSKV(const std::string& path) {
   }
   SKV skv;
   MapBuilder builder(skv);
-  const bool complete = parseFileBytes(bytes, false, read.readError, builder);
+  const ByteForm form = byteForm(bytes, false);
+  const bool complete = parseFileBytes(form.text, form.utf16, read.readError, builder);
   builder.endOfFile();
   if (!complete) {
     return {std::move(skv), u::Error(path + ": read incomplete")};
