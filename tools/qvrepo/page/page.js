@@ -10,7 +10,7 @@
 // each keystroke, not the whole list. The time of each step is left as a
 // performance entry ("qv-parsed", "qv-rendered", "qv-filter") for measurements.
 (() => {
-  const kBatch = 150;
+  const kBatch = 60;
   const kNumber = new Intl.NumberFormat("en");
   const byId = (id) => document.getElementById(id);
   const ui = {
@@ -29,8 +29,23 @@
     return node;
   }
 
-  // Categories in the catalogue's order, each with its packages; a package's
-  // search text is its id, name, description and part ids in lower case.
+  // A package's search text: its id, name, description and part ids in lower
+  // case, made when first needed (most are made while the page is idle after
+  // it has shown the first rows).
+  function searchText(p) {
+    if (p.search === undefined) {
+      p.search = [p.id, p.name, p.description].concat(p.parts.map((part) => part.id)).join("\n").toLowerCase();
+    }
+    return p.search;
+  }
+
+  function prepareSearch(packages, from) {
+    const end = Math.min(from + 2000, packages.length);
+    for (let i = from; i < end; i++) searchText(packages[i]);
+    if (end < packages.length) setTimeout(() => prepareSearch(packages, end), 0);
+  }
+
+  // Categories in the catalogue's order, each with its packages.
   function load() {
     const data = JSON.parse(byId("catalogue").textContent);
     const categories = new Map();
@@ -43,12 +58,11 @@
     for (const c of data.categories) category(c.id, c.name);
     for (const p of data.packages) {
       p.cat = category(p.category, p.category);
-      p.search = [p.id, p.name, p.description].concat(p.parts.map((part) => part.id)).join("\n").toLowerCase();
       p.cat.packages.push(p);
     }
     return {
       categories: [...categories.values()].filter((c) => c.packages.length > 0),
-      total: data.packages.length,
+      packages: data.packages,
     };
   }
 
@@ -88,7 +102,7 @@
   // exact, for scripts).
   function matches(p) {
     for (const term of state.terms) {
-      if (!p.search.includes(term)) return false;
+      if (!searchText(p).includes(term)) return false;
     }
     return true;
   }
@@ -104,7 +118,8 @@
   }
 
   function updateSummary() {
-    const { total, categories } = state.catalogue;
+    const { categories } = state.catalogue;
+    const total = state.catalogue.packages.length;
     const shown = state.matches.length;
     ui.summary.textContent = state.terms.length === 0 && state.selected === null
       ? `${kNumber.format(total)} packages in ${kNumber.format(categories.length)} categories`
@@ -134,6 +149,7 @@
     updateChips(total);
     updateSummary();
     ui.list.replaceChildren();
+    if (window.scrollY > 0) window.scrollTo(0, 0);  // the new list from its start
     state.rendered = 0;
     state.lastCategory = null;
     renderMore();
@@ -258,6 +274,7 @@
     });
     applyFilter();
     performance.mark("qv-rendered");
+    setTimeout(() => prepareSearch(state.catalogue.packages, 0), 0);
   }
 
   start();
