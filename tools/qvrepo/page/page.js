@@ -72,8 +72,9 @@
     selected: null,   // the category the user picked, or null for all
     matches: [],      // the packages to show, in list order
     rendered: 0,
-    lastCategory: null,
+    lastCategory: null,  // the category of the last row added, and its list
     lastList: null,
+    allChip: null,
   };
 
   function chip(label, count, category) {
