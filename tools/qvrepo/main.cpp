@@ -1,5 +1,6 @@
 // qvrepo: the publisher's tool. Makes signing keys, packs folders into parts
-// named by their SHA-1 and publishes a catalogue as a folder any web server serves.
+// named by their SHA-1 and publishes a catalogue as a folder any web server
+// serves, with a web page of the catalogue (index.html) for people to browse.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -76,7 +77,12 @@ u::Error publish(const Arguments& args) {
   if (u::Error e = cipherKey(args, options.baseKey)) {
     return e;
   }
-  return qvrepo::Publish(options);
+  std::string warning;
+  u::Error e = qvrepo::Publish(options, warning);
+  if (!e && !warning.empty()) {
+    std::fprintf(stderr, "qvrepo: warning: %s\n", warning.c_str());
+  }
+  return e;
 }
 
 }  // namespace

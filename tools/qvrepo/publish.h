@@ -39,7 +39,9 @@ struct PublishOptions {
 // Writes into outDir: every part the catalogue names (copied from partsDir;
 // a missing one is an error), the icon database enciphered under its digest,
 // and "repo": a zip of "main.repo" and "main.repo.sig" (the signature of the
-// catalogue's raw SHA-1), enciphered for the name "repo".
-u::Error Publish(const PublishOptions& options);
+// catalogue's raw SHA-1), enciphered for the name "repo"; then the catalogue's
+// web page, index.html and packages.json (see WriteCataloguePage, which also
+// says when `warning` is set).
+u::Error Publish(const PublishOptions& options, std::string& warning);
 
 }  // namespace qvrepo

@@ -1,4 +1,5 @@
-// The publish step: parts, icon database and the signed catalogue archive.
+// The publish step: parts, icon database, the signed catalogue archive and the
+// catalogue's web page.
 #include <system_error>
 
 #include "qvpm/fileman/fs.h"
@@ -6,6 +7,7 @@
 #include "qvpm/fileman/hash.h"
 #include "qvpm/fileman/tempfile.h"
 #include "qvpm/u/files.h"
+#include "tools/qvrepo/catalogue_page.h"
 #include "tools/qvrepo/publish.h"
 #include "tools/qvrepo/signing.h"
 #include "tools/qvrepo/zip_writer.h"
@@ -57,7 +59,7 @@ u::Error writeRepoArchive(const std::string& catalogue, const std::string& seed,
 
 }  // namespace
 
-u::Error Publish(const PublishOptions& options) {
+u::Error Publish(const PublishOptions& options, std::string& warning) {
   std::string catalogue, seed;
   if (u::Error e = u::ReadFileBytes(options.catalogue, catalogue)) {
     return e;
@@ -80,7 +82,10 @@ u::Error Publish(const PublishOptions& options) {
   if (u::Error e = copyParts(catalogue, options)) {
     return e;
   }
-  return writeRepoArchive(catalogue, seed, options);
+  if (u::Error e = writeRepoArchive(catalogue, seed, options)) {
+    return e;
+  }
+  return WriteCataloguePage(catalogue, options.outDir, warning);
 }
 
 }  // namespace qvrepo
