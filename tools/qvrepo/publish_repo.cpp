@@ -5,6 +5,7 @@
 #include "qvpm/fileman/gcrypt_calls.h"
 #include "qvpm/fileman/hash.h"
 #include "qvpm/fileman/tempfile.h"
+#include "qvpm/pkgman/repo.h"
 #include "qvpm/u/files.h"
 #include "tools/qvrepo/publish.h"
 #include "tools/qvrepo/signing.h"
@@ -31,7 +32,21 @@ u::Error copyParts(const std::string& catalogue, const PublishOptions& options) 
   return {};
 }
 
-u::Error writeRepoArchive(const std::string& catalogue, const std::string& seed, const PublishOptions& options) {
+}  // namespace
+
+u::Error CheckCatalogueLoads(std::string_view catalogue, const std::string& name) {
+  const pkgman::RepoParse parsed = pkgman::RepoFromBytes(catalogue, name);
+  if (!parsed.complete) {
+    return u::Error("catalogue " + name + " does not load: read incomplete (an over-long line?)");
+  }
+  if (parsed.nameless) {
+    return u::Error("catalogue " + name + " does not load: keys before the first section (nameless package)");
+  }
+  return {};
+}
+
+u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& seed, const std::string& outDir,
+                              std::string_view baseKey) {
   fileman::Sha1 sha;
   sha.update(catalogue.data(), catalogue.size());
   const fileman::Sha1Digest digest = sha.finish();
@@ -40,7 +55,7 @@ u::Error writeRepoArchive(const std::string& catalogue, const std::string& seed,
                                signature)) {
     return e;
   }
-  const std::string plain = inFolder(options.outDir, ".repo.zip");
+  const std::string plain = inFolder(outDir, ".repo.zip");
   std::unique_ptr<FileSink> sink;
   if (u::Error e = FileSink::create(plain, sink)) {
     return e;
@@ -50,12 +65,10 @@ u::Error writeRepoArchive(const std::string& catalogue, const std::string& seed,
   if (!e) e = zip.addBytes(ZipItem{"main.repo.sig", 0644, 1700000000, false}, signature);
   if (!e) e = zip.finish();
   if (!e) e = sink->close();
-  if (!e) e = EncipherFile(plain, inFolder(options.outDir, "repo"), options.baseKey, "repo");
+  if (!e) e = EncipherFile(plain, inFolder(outDir, "repo"), baseKey, "repo");
   fileman::RemoveQuietly(plain);
   return e;
 }
-
-}  // namespace
 
 u::Error Publish(const PublishOptions& options) {
   std::string catalogue, seed;
@@ -63,6 +76,9 @@ u::Error Publish(const PublishOptions& options) {
     return e;
   }
   if (u::Error e = u::ReadFileBytes(options.seedFile, seed)) {
+    return e;
+  }
+  if (u::Error e = CheckCatalogueLoads(catalogue, options.catalogue)) {
     return e;
   }
   std::error_code ec;
@@ -80,7 +96,7 @@ u::Error Publish(const PublishOptions& options) {
   if (u::Error e = copyParts(catalogue, options)) {
     return e;
   }
-  return writeRepoArchive(catalogue, seed, options);
+  return WriteSignedCatalogue(catalogue, seed, options.outDir, options.baseKey);
 }
 
 }  // namespace qvrepo
