@@ -24,6 +24,12 @@ bool FileExists(const std::string& path);
 // closing the destination. A half-written destination is left in place.
 Error CopyFile(const std::string& source, const std::string& destination);
 
+// Renames `source` over `destination` in one step: the destination holds its
+// old content or the new one, never nothing. Fails (and changes nothing) while
+// Windows keeps the destination open, e.g. a program that still runs. Natively
+// the new file takes the old one's permission bits.
+Error ReplaceFile(const std::string& source, const std::string& destination);
+
 // The whole content of a file; error "open <path>: <reason>" or "read ...".
 Error ReadFileBytes(const std::string& path, std::string& bytes);
 
