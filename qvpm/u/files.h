@@ -5,9 +5,12 @@
 
 #include "qvpm/u/errors.h"
 
-// <windows.h> maps CopyFile to CopyFileW; our function keeps its own name.
+// <windows.h> maps CopyFile and ReplaceFile to their W forms; ours keep their names.
 #ifdef CopyFile
 #undef CopyFile
+#endif
+#ifdef ReplaceFile
+#undef ReplaceFile
 #endif
 
 namespace u {

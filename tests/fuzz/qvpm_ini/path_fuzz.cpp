@@ -49,7 +49,7 @@ void checkCleaned(std::string_view input) {
 
 bool staysInside(std::string_view folder, const std::string& path) {
   const std::string base = Clean(folder);
-  return path == base || path.starts_with(base + "\\");
+  return path == base || path.starts_with(base.ends_with('\\') ? base : base + "\\");
 }
 
 }  // namespace
@@ -74,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(joined == (glued.empty() ? std::string() : Clean(glued)));
   const std::string relative = std::string(a) + "\\" + std::string(b);
-  if (staysInside("r", Clean("r\\" + relative))) {
+  // "\n" names a folder no element can name (the elements hold no line break),
+  // so climbing out of it and back in is not mistaken for staying inside.
+  if (staysInside("\n", Clean("\n\\" + relative))) {
     const std::string folder = "C:\\" + std::string(base);
     require(staysInside(folder, Join({folder, a, b})));
   }
