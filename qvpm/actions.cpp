@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "qvpm/run_guard.h"
 #include "qvpm/pkgman/hooks.h"
 #include "qvpm/pkgman/install.h"
 #include "qvpm/pkgman/listing.h"
@@ -20,6 +21,8 @@ namespace qvpm {
 bool DeveloperMode = false;
 
 namespace {
+
+constexpr int kCleanLockAttempts = 20;
 
 // The run's deferred host actions, done at the end of the actions that queue them.
 pkgman::DeferredService& deferredActions() {
@@ -121,9 +124,12 @@ pkgman::State& AppState() {
   return state;
 }
 
-void StartUp(const Invocation& call) {
+void StartUp(const Invocation& call, int lockAttempts) {
   pkgman::State& state = AppState();
-  state = pkgman::Init(call.argv);
+  state = pkgman::InitPaths(call.argv, ownExecutable());
+  GuardRun(state, lockAttempts);
+  RemoveLeftovers(state);
+  pkgman::LoadLocal(state);
   // A trailing "-debug" turned developer mode on before start-up; "-dest" turns it on here.
   state.developerMode = state.developerMode || DeveloperMode;
   DeveloperMode = state.developerMode;
@@ -135,9 +141,12 @@ void RunSelfUpdate(const Invocation& call) {
     pkgman::SecondStageSU(call.argv, own, vxutils::SystemRunner());
     return;
   }
-  StartUp(call);
+  // The third stage may start while the first one is still ending and holds
+  // the tree's lock: it waits for it a few seconds.
+  const bool clean = call.argv.size() > 2 && call.argv[2] == "clean";
+  StartUp(call, clean ? kCleanLockAttempts : 1);
   pkgman::MainRepo(AppState());
-  if (call.argv.size() > 2 && call.argv[2] == "clean") {
+  if (clean) {
     pkgman::ThridStageSU(AppState());
     return;
   }

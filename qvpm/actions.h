@@ -29,7 +29,9 @@ const Action* FindAction(std::string_view word);
 extern bool DeveloperMode;
 
 // Repository start-up: paths, "-dest", the local repository and the source list.
-void StartUp(const Invocation& call);
+// The tree's lock is taken before the local repository is read (`lockAttempts`
+// tries, see GuardRun), and leftover temporary files are removed.
+void StartUp(const Invocation& call, int lockAttempts = 1);
 
 // The process-wide start-up state that every action works on (set by StartUp).
 pkgman::State& AppState();

@@ -4,6 +4,7 @@
 
 #include "qvpm/actions.h"
 #include "qvpm/replace_u16.h"
+#include "qvpm/run_guard.h"
 #include "qvpm/sysinfo/processes.h"
 #include "qvpm/u/errors.h"
 #include "qvpm/u/quit.h"
@@ -72,7 +73,7 @@ int Main(const u::StringList& argv) {
     return 0;
   }
   if (anotherInstanceRuns()) {
-    u::WriteOut("Ошибка: уже запущен другой экземпляр qvpm\n");
+    u::WriteOut(kAnotherInstanceText);
     return 1;
   }
   if (argv.back() == "-debug") {

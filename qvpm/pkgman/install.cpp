@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "qvpm/pkgman/confine.h"
 #include "qvpm/pkgman/prepared_archives.h"
 #include "qvpm/pkgman/register.h"
 #include "qvpm/pkgman/remove.h"
@@ -208,6 +209,10 @@ std::vector<PartPlan> PlanParts(const Package& p, const Package* installed) {
 }
 
 bool installPkg(Services& sv, const PackagePtr& p) {
+  if (u::Error e = CheckPackagePaths(*p, sv.state.root)) {
+    u::WriteOut("Error: " + e.text() + "\n");  // refused before anything is touched; the batch goes on
+    return false;
+  }
   const auto found = sv.state.local.packages.find(p->id);
   PackagePtr installed = found == sv.state.local.packages.end() ? nullptr : found->second;
   if (!announce(sv, *p, installed.get())) {
@@ -255,6 +260,9 @@ void InstallBatch(Services& sv, const u::StringList& names) {
     const auto it = main.packages.find(name);
     if (it == main.packages.end()) {
       u::Fatal("Error: Package " + name + " not found");
+    }
+    if (u::Error e = CheckPackagePaths(*it->second, sv.state.root)) {
+      u::Fatal(e.text());
     }
     found.push_back(it->second);
   }

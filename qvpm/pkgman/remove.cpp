@@ -5,6 +5,7 @@
 
 #include "common/text/case.h"
 #include "qvpm/fileman/fs.h"
+#include "qvpm/pkgman/confine.h"
 #include "qvpm/pkgman/register.h"
 #include "qvpm/uini/fsys.h"
 #include "qvpm/uini/winpath.h"
@@ -76,6 +77,10 @@ u::Error removeListed(const Package& s, const std::string& dir, const u::StringL
     if (f.empty()) {
       continue;  // never the part's folder itself
     }
+    if (!StaysBelow(dir, uini::winpath::Join({dir, f}), false)) {
+      u::WriteErr("Warning: not deleted, outside the package's folder: " + f + "\n");
+      continue;
+    }
     if (isExcluded(f, exclusions)) {
       u::Debug("Excluding file:", f);
       continue;
@@ -109,6 +114,10 @@ u::Error RemoveFiles(const Package& s, const std::string& root, bool full) {
   if (parent && parent != &s && parent->GetRelPath() == s.GetRelPath()) {
     return removeListed(s, dir, {});
   }
+  // Never the host's folder itself or anything outside it, whatever the record says.
+  if (!StaysBelow(root, dir, false)) {
+    return u::Error("package " + s.id + ": path leaves the host's folder: " + dir);
+  }
   std::error_code ec;
   std::filesystem::remove_all(onDisk(dir), ec);
   if (ec) {
@@ -125,6 +134,10 @@ u::Error removeSubPkg(Services& sv, Package& s, bool full) {
 }
 
 bool removePkg(Services& sv, Package& p) {
+  if (u::Error e = CheckPackagePaths(p, sv.state.root)) {
+    u::WriteOut("Error: " + e.text() + "\n");  // refused before anything is touched
+    return false;
+  }
   u::WriteOut("Удаление пакета " + p.id + " (" + p.name() + ") ...\n");
   killProcesses(sv, p);
   for (auto it = p.subs.rbegin(); it != p.subs.rend(); ++it) {
@@ -155,6 +168,9 @@ void RemoveBatch(Services& sv, const u::StringList& ids) {
     const auto it = sv.state.local.packages.find(id);
     if (it == sv.state.local.packages.end()) {
       u::Fatal("Error: Package " + id + " not found");
+    }
+    if (u::Error e = CheckPackagePaths(*it->second, sv.state.root)) {
+      u::Fatal(e.text());
     }
     found.push_back(it->second);
   }

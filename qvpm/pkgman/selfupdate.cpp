@@ -12,6 +12,8 @@ namespace pkgman {
 namespace {
 
 constexpr int kDeleteAttempts = 20;
+// The new program beside the old one before it is renamed over it.
+constexpr char kStagedSuffix[] = ".new";
 
 std::string sideDir(const State& state) { return uini::winpath::Join({state.exeDir, kSideDirName}); }
 
@@ -42,24 +44,28 @@ void FirstStageSU(State& state, const std::string& ownExe, vxutils::ProcessRunne
   u::Check(runner.startDetached(next, {"selfupdate", ownExe}), "can't start selfupdate");
 }
 
+// The new program is copied beside the old one first and then renamed over it
+// in one step, retried while the old program still runs (Windows refuses to
+// replace a running program): a kill at any moment leaves the old program or
+// the new one in place, never none.
 void SecondStageSU(const u::StringList& argv, const std::string& ownExe, vxutils::ProcessRunner& runner) {
   u::WriteErr("second stage\n");
   if (argv.size() < 3 || argv[2].empty()) {
     return;  // no target: nothing to replace
   }
   const std::string& target = argv[2];
-  const std::filesystem::path targetPath = fileman::PathFromUtf8(target);
+  const std::string staged = target + kStagedSuffix;
+  u::Check(u::CopyFile(ownExe, staged), "copy failed");
   for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
     u::Delay(250);
-    std::error_code ec;
-    const bool removed = std::filesystem::remove(targetPath, ec);
-    if (!ec && !removed) {  // the target no longer exists
-      u::Check(u::CopyFile(ownExe, target), "copy failed");
+    if (!u::ReplaceFile(staged, target)) {
       u::Delay(250);
       (void)runner.startDetached(target, {"selfupdate", "clean"});
       return;
     }
   }
+  std::error_code ec;
+  std::filesystem::remove(fileman::PathFromUtf8(staged), ec);
   u::WriteErr("faied\n");
 }
 

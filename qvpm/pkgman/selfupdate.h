@@ -16,8 +16,9 @@ inline constexpr char kSideDirName[] = "_qvpm";
 // Stage 1: unpacks "_qvpm" of the catalogue into the side folder and starts its
 // qvpm.exe with "selfupdate" and `ownExe` (the running program's full path).
 void FirstStageSU(State& state, const std::string& ownExe, vxutils::ProcessRunner& runner);
-// Stage 2, run from the side folder: replaces `argv[2]` with `ownExe` and starts
-// it with "selfupdate clean". Without a target nothing is touched.
+// Stage 2, run from the side folder: copies `ownExe` to `argv[2]` + ".new" and
+// renames that over `argv[2]` (up to 20 tries a quarter second apart), then
+// starts it with "selfupdate clean". Without a target nothing is touched.
 void SecondStageSU(const u::StringList& argv, const std::string& ownExe, vxutils::ProcessRunner& runner);
 // Stage 3: removes the side folder and records "_qvpm" as installed.
 void ThridStageSU(State& state);

@@ -1,5 +1,7 @@
 #include "qvpm/pkgman/state.h"
 
+#include <algorithm>
+
 #include "common/text/case.h"
 #include "qvpm/sysinfo/processes.h"
 #include "qvpm/uini/fsys.h"
@@ -19,7 +21,7 @@ bool fileExists(const std::string& path) {
 
 }  // namespace
 
-State Init(const u::StringList& argv, const std::string& exePath) {
+State InitPaths(const u::StringList& argv, const std::string& exePath) {
   State state;
   state.exeDir = uini::winpath::Dir(uini::fsys::FromNativePath(exePath));
   if (hasDestination(argv)) {
@@ -37,13 +39,35 @@ State Init(const u::StringList& argv, const std::string& exePath) {
   state.barsDir = state.root + "user\\bars\\";
   state.mainRepoPath = Join({state.exeDir, "main.repo"});
   state.localRepoPath = Join({state.exeDir, "local.repo"});
+  return state;
+}
+
+void LoadLocal(State& state) {
   if (fileExists(state.localRepoPath)) {
     state.local = RepoLoad(state.localRepoPath);
     state.sources = state.local.GetSources();
   } else {
     state.local.path = state.localRepoPath;
   }
+}
+
+State Init(const u::StringList& argv, const std::string& exePath) {
+  State state = InitPaths(argv, exePath);
+  LoadLocal(state);
   return state;
+}
+
+std::string RunLockPath(const State& state) { return Join({state.userDir, "qvpm.lock"}); }
+
+u::StringList WrittenFolders(const State& state) {
+  u::StringList folders;
+  for (const std::string& folder : {state.exeDir, state.root, state.userDir, state.barsDir}) {
+    const std::string clean = uini::winpath::Clean(folder);
+    if (std::find(folders.begin(), folders.end(), clean) == folders.end()) {
+      folders.push_back(clean);
+    }
+  }
+  return folders;
 }
 
 State Init(const u::StringList& argv) {

@@ -29,6 +29,18 @@ struct State {
 // ends with "qvpm is not in "user" dir, exe path: <dir>".
 State Init(const u::StringList& argv, const std::string& exePath);
 
+// Init in two steps, for a caller that must act between them (take the run's
+// lock before the local repository is read): the folders and paths, then the
+// local repository and the source list.
+State InitPaths(const u::StringList& argv, const std::string& exePath);
+void LoadLocal(State& state);
+
+// The file whose lock allows one run at a time on the tree: in the user folder.
+std::string RunLockPath(const State& state);
+
+// The folders the package manager writes INI and repository files into.
+u::StringList WrittenFolders(const State& state);
+
 // The same with the running program's own path; a failure to find it ends the
 // process through Check("init: ").
 State Init(const u::StringList& argv);

@@ -42,6 +42,28 @@ u::Error readCatalogue(const std::string& archive, std::string& bytes) {
   return e ? e : closed;
 }
 
+// The catalogue as the program will load it, from the downloaded bytes: one
+// that RepoLoad would end the process on is refused here instead.
+u::Error loadCatalogue(const std::string& bytes, const std::string& path, Repository& repo) {
+  RepoParse parsed = RepoFromBytes(bytes, path);
+  if (!parsed.complete) {
+    return u::Error("main.repo: read incomplete");
+  }
+  if (parsed.nameless) {
+    return u::Error("main.repo: Безымянный пакет");
+  }
+  repo = std::move(parsed.repo);
+  return {};
+}
+
+// The signed catalogue of a downloaded archive, read and loaded.
+u::Error catalogueOf(const std::string& archive, const std::string& path, std::string& bytes, Repository& repo) {
+  if (u::Error e = readCatalogue(archive, bytes)) {
+    return e;
+  }
+  return loadCatalogue(bytes, path, repo);
+}
+
 void carrySources(Services& sv) {
   const u::StringList mainSources = sv.state.main->GetSources();
   const u::StringList localSources = sv.state.local.GetSources();
@@ -102,7 +124,7 @@ void printResult(const Repository& main, const std::vector<PackagePtr>& list, bo
 
 }  // namespace
 
-u::Error repoDownload(const std::string& destination, u::StringList& sources) {
+u::Error repoDownload(const std::string& destination, u::StringList& sources, Repository& loaded) {
   if (sources.empty()) {
     u::Fatal("Список источников пуст");
   }
@@ -114,7 +136,7 @@ u::Error repoDownload(const std::string& destination, u::StringList& sources) {
     if (u::Error e = fileman::DownloadFile(temporary, sources[i] + "/repo", true)) {
       u::WriteErr(e.text() + "\n");
       u::WriteOut("Скачать из " + number + "-го источника не удалось, следующий...\n");
-    } else if (u::Error e = readCatalogue(temporary, bytes)) {
+    } else if (u::Error e = catalogueOf(temporary, destination, bytes, loaded)) {
       u::WriteErr(e.text() + "\n");
       u::WriteOut("Распаковать из " + number + "-го источника не удалось, следующий...\n");
       bytes.clear();
@@ -194,11 +216,12 @@ void RepoUpdate(Services& sv, const std::string& operand, bool dumpini, const st
     sv.state.sources = {operand};
   }
   u::WriteOut("Обновление репозитория...\n");
-  if (u::Error e = repoDownload(sv.state.mainRepoPath, sv.state.sources)) {
+  Repository catalogue;
+  if (u::Error e = repoDownload(sv.state.mainRepoPath, sv.state.sources, catalogue)) {
     u::WriteOut("Ошибка: не удалось обновить репозиторий:\n\t " + e.text() + "\n");
     return;
   }
-  sv.state.main = RepoLoad(sv.state.mainRepoPath);
+  sv.state.main = std::move(catalogue);
   carrySources(sv);
   updateIcons(sv);
   bool changed = false;

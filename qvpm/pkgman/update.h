@@ -14,10 +14,13 @@ namespace pkgman {
 // `selfUpdate` runs the first stage of the self-update (the program then ends).
 void RepoUpdate(Services& sv, const std::string& operand, bool dumpini, const std::function<void()>& selfUpdate);
 
-// Fetches base + "/repo" from the sources in order, checks its signature and
-// writes its "main.repo" to `destination`. A later source that worked is
-// swapped with the first. Error "не удалось скачать файл" when none works.
-u::Error repoDownload(const std::string& destination, u::StringList& sources);
+// Fetches base + "/repo" from the sources in order, checks its signature, loads
+// its "main.repo" with the repository loader and only then replaces
+// `destination` with it (atomically); `loaded` receives the catalogue. A
+// catalogue the loader rejects counts as a source that failed, and the old
+// file stays. A later source that worked is swapped with the first. Error
+// "не удалось скачать файл" when none works.
+u::Error repoDownload(const std::string& destination, u::StringList& sources, Repository& loaded);
 
 // Marks the catalogue's installed and updatable packages, carries the user's
 // "_" keys over, adds installed packages the catalogue lacks, and returns the

@@ -87,6 +87,9 @@ std::int64_t Bar::nextNumber() const {
 }
 
 Bar& Bar::AddPkg(const Package& p) {
+  if (FindPkg(p) != -1) {
+    return *this;  // registered before (a run ended before it recorded the package)
+  }
   BarElement button{{"iconic", "0"},
                     {"menu", p.GetTooltip()},
                     {"button", p.GetIconVXPath()},
@@ -115,6 +118,17 @@ std::int64_t Bar::FindCat(const std::string& id) const {
   for (const auto& [number, element] : buttons) {
     const auto cmd = element.find("cmd");
     if (cmd != element.end() && uini::winpath::Base(cmd->second) == id + ".bar") {
+      return number;
+    }
+  }
+  return -1;
+}
+
+std::int64_t Bar::FindPkg(const Package& p) const {
+  const std::string exe = p.GetVXPathExe();
+  for (const auto& [number, element] : buttons) {
+    const auto cmd = element.find("cmd");
+    if (cmd != element.end() && cmd->second == exe) {
       return number;
     }
   }

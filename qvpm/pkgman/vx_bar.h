@@ -27,8 +27,10 @@ struct Bar {
   u::Error Write();
   // Puts the renumbered buttons into the document's "Buttonbar" section.
   void Store();
-  // A program button for the package after the last one.
+  // A program button for the package after the last one, unless it has one.
   Bar& AddPkg(const Package& p);
+  // The button whose cmd is the package's GetVXPathExe(), or -1.
+  std::int64_t FindPkg(const Package& p) const;
   // A sub-bar button for the category unless one exists.
   Bar& AddCat(const Category& c);
   // A button whose cmd's last element is exactly id + ".bar", or -1.

@@ -5,9 +5,12 @@
 
 #include "qvpm/u/errors.h"
 
-// <windows.h> maps CopyFile to CopyFileW; our function keeps its own name.
+// <windows.h> maps CopyFile and ReplaceFile to their W forms; ours keep their names.
 #ifdef CopyFile
 #undef CopyFile
+#endif
+#ifdef ReplaceFile
+#undef ReplaceFile
 #endif
 
 namespace u {
@@ -23,6 +26,12 @@ bool FileExists(const std::string& path);
 // syncs it. Returns the first error of: opening either file, the copy, the sync,
 // closing the destination. A half-written destination is left in place.
 Error CopyFile(const std::string& source, const std::string& destination);
+
+// Renames `source` over `destination` in one step: the destination holds its
+// old content or the new one, never nothing. Fails (and changes nothing) while
+// Windows keeps the destination open, e.g. a program that still runs. Natively
+// the new file takes the old one's permission bits.
+Error ReplaceFile(const std::string& source, const std::string& destination);
 
 // The whole content of a file; error "open <path>: <reason>" or "read ...".
 Error ReadFileBytes(const std::string& path, std::string& bytes);

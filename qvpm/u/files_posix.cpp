@@ -78,6 +78,17 @@ Error CopyFile(const std::string& source, const std::string& destination) {
   return result;
 }
 
+Error ReplaceFile(const std::string& source, const std::string& destination) {
+  struct stat old {};
+  if (::stat(destination.c_str(), &old) == 0) {
+    (void)::chmod(source.c_str(), old.st_mode & 07777);
+  }
+  if (::rename(source.c_str(), destination.c_str()) != 0) {
+    return errnoError("rename", destination, errno);
+  }
+  return {};
+}
+
 Error ReadFileBytes(const std::string& path, std::string& bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

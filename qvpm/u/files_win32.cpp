@@ -64,6 +64,14 @@ Error CopyFile(const std::string& source, const std::string& destination) {
   return result;
 }
 
+Error ReplaceFile(const std::string& source, const std::string& destination) {
+  if (!MoveFileExW(win32::Widen(source).c_str(), win32::Widen(destination).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return lastError("rename", destination);
+  }
+  return {};
+}
+
 Error ReadFileBytes(const std::string& path, std::string& bytes) {
   win32::UniqueHandle file(CreateFileW(win32::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -33,6 +33,15 @@ ReadOutcome ReadChunks(const std::string& path, const std::function<void(std::st
 // renamed over the old one. Any failure is returned and the old file stays.
 u::Error WriteAtomic(const std::string& path, std::string_view bytes);
 
+// The temporary file WriteAtomic writes first: "<path>.tmp<pid>_<counter>".
+std::string TemporaryNameFor(const std::string& path, unsigned long pid, unsigned counter);
+// True for a file name of that form.
+bool IsAtomicTemporary(std::string_view fileName);
+// Deletes the temporary files of that form in `folder` (not below it): what a
+// run ended during a write left behind. Only while no other writer works there.
+// Failures are ignored; the number deleted is returned.
+int RemoveLeftoverTemporaries(const std::string& folder);
+
 // Creates a folder and its parents; an existing folder is no error.
 u::Error MakeDirs(const std::string& path);
 

@@ -33,7 +33,7 @@ u::Error writeAll(int fd, std::string_view bytes, const std::string& path) {
 
 std::string temporaryName(const std::string& path) {
   static std::atomic<unsigned> counter{0};
-  return path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+  return TemporaryNameFor(path, static_cast<unsigned long>(::getpid()), counter++);
 }
 
 }  // namespace

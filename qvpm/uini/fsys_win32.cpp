@@ -25,7 +25,7 @@ u::Error writeAll(HANDLE file, std::string_view bytes, const std::string& path) 
 
 std::string temporaryName(const std::string& path) {
   static std::atomic<unsigned> counter{0};
-  return path + ".tmp" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(counter++);
+  return TemporaryNameFor(path, static_cast<unsigned long>(GetCurrentProcessId()), counter++);
 }
 
 }  // namespace

@@ -14,13 +14,26 @@ constexpr std::string_view kPacker64 = "PackerPlugins64";
 constexpr std::string_view kContent = "ContentPlugins";
 constexpr std::string_view kLister = "ListerPlugins";
 
+// Whether a live item has exactly this key and value.
+bool hasItem(const Section& section, std::string_view key, std::string_view value) {
+  for (const Item* item : section.IterItems()) {
+    if (item->Key == key && item->Value == value) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void AppendFSPlugin(Ini& doc, const std::string& name, const std::string& path) {
   const std::string quoted = quoteIfNot(path);
   Section& plugins = doc.Section(kFileSystem);
   Section& companion = doc.Section(kFileSystem64);
-  plugins.Append(name, quoted);
+  // A path already listed (a registration repeated after an interrupted run) is not added twice.
+  if (plugins.FindValue(quoted).empty()) {
+    plugins.Append(name, quoted);
+  }
   companion.Clear();
 }
 
@@ -46,7 +59,10 @@ void AppendPackerPlugin(Ini& doc, const std::string& path, std::string_view spec
     if (key.empty()) {
       continue;  // a doubled blank gives no extension (an empty key would not read back)
     }
-    plugins.Append(key, pieces.size() >= 2 ? pieces[1] + "," + path : path);
+    const std::string value = pieces.size() >= 2 ? pieces[1] + "," + path : path;
+    if (!hasItem(plugins, key, value)) {
+      plugins.Append(key, value);
+    }
   }
   reEnumerateExtensions(doc);
 }
@@ -92,6 +108,9 @@ void reEnumerate64(Ini& doc, std::string_view name) {
 
 void appendEnumPlugin(Ini& doc, std::string_view name, const PluginEntry& entry) {
   EnumList list = LoadEnumListFromSection(doc.Section(name));
+  if (list.FindByPath(entry.Path) >= 0) {
+    return;  // already listed: the document stays as it is
+  }
   StringMap values{{"", entry.Path}};
   if (!entry.Detect.empty()) {
     values.emplace("detect", quoteIfNot(entry.Detect));

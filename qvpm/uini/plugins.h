@@ -17,6 +17,10 @@ struct PluginEntry {
   bool First = false;  // insert as entry 0 instead of appending
 };
 
+// Every Append leaves an entry that is already listed alone (a repeated
+// registration adds nothing): the same quoted path for a file-system plug-in,
+// the same extension key and value for a packer, the same path in a numbered list.
+
 // FileSystemPlugins: name = "path"; FileSystemPlugins64 is emptied.
 void AppendFSPlugin(Ini& doc, const std::string& name, const std::string& path);
 // Deletes every item holding the quoted path (a warning on standard output when

@@ -51,6 +51,9 @@ std::string Clean(std::string_view path) {
     }
   }
   const std::string_view rest = path.substr(volume);
+  if (rest.empty() && volume > 2) {
+    return out;  // a network share alone stays as it is ("C:" alone becomes "C:.")
+  }
   const bool rooted = !rest.empty() && isSeparator(rest.front());
   std::vector<std::string_view> parts;
   size_t start = 0;

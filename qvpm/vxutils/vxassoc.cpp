@@ -39,6 +39,17 @@ uini::StringMap association(std::string mask, std::string icon, const std::strin
   return uini::StringMap{{"", std::move(mask)}, {".icon", std::move(icon)}, {"_open", command}};
 }
 
+// An association that is already there (the same mask, icon and command) is not
+// added again: a registration repeated after an interrupted run adds nothing.
+void appendOnce(uini::NumKV& list, uini::StringMap entry) {
+  for (const auto& [number, existing] : list) {
+    if (number >= 1 && existing == entry) {
+      return;
+    }
+  }
+  list.Append(std::move(entry));
+}
+
 }  // namespace
 
 std::string UserAssocPath(const std::string& root) { return uini::winpath::Join({root, host::kUserAssocFile}); }
@@ -55,14 +66,14 @@ u::Error RegisterAssoc(const std::string& root, const u::StringList& extensions,
   const bool withIndices = !specs.empty() && specs.front().hasIndex;
   if (withIndices) {
     for (const ExtensionSpec& spec : specs) {
-      list.Append(association("*." + spec.extension, iconBase + "," + spec.iconIndex, command));
+      appendOnce(list, association("*." + spec.extension, iconBase + "," + spec.iconIndex, command));
     }
   } else {
     std::string mask;
     for (size_t i = 0; i < specs.size(); ++i) {
       mask += (i == 0 ? "*." : ";*.") + specs[i].extension;
     }
-    list.Append(association(mask, iconBase, command));
+    appendOnce(list, association(mask, iconBase, command));
   }
   WriteNumberedIni(doc, list);
   return {};

@@ -36,8 +36,18 @@ struct PublishOptions {
   std::string baseKey;    // the cipher's base key
 };
 
-// Writes into outDir: every part the catalogue names (copied from partsDir;
-// a missing one is an error), the icon database enciphered under its digest,
+// Whether the package manager's own loader takes the catalogue; an error that
+// says why not (a publisher must never sign what every client then refuses).
+u::Error CheckCatalogueLoads(std::string_view catalogue, const std::string& name);
+
+// "repo" in outDir: a zip of "main.repo" (the catalogue as given, unchecked) and
+// "main.repo.sig" (the signature of its raw SHA-1), enciphered for the name "repo".
+u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& seed, const std::string& outDir,
+                              std::string_view baseKey);
+
+// Refuses a catalogue that does not load (CheckCatalogueLoads), before writing
+// anything. Then writes into outDir: every part the catalogue names (copied
+// from partsDir; a missing one is an error), the icon database enciphered under its digest,
 // and "repo": a zip of "main.repo" and "main.repo.sig" (the signature of the
 // catalogue's raw SHA-1), enciphered for the name "repo"; then the catalogue's
 // web page, index.html and packages.json (see WriteCataloguePage, which also

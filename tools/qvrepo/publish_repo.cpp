@@ -6,6 +6,7 @@
 #include "qvpm/fileman/gcrypt_calls.h"
 #include "qvpm/fileman/hash.h"
 #include "qvpm/fileman/tempfile.h"
+#include "qvpm/pkgman/repo.h"
 #include "qvpm/u/files.h"
 #include "tools/qvrepo/catalogue_page.h"
 #include "tools/qvrepo/publish.h"
@@ -33,7 +34,21 @@ u::Error copyParts(const std::string& catalogue, const PublishOptions& options) 
   return {};
 }
 
-u::Error writeRepoArchive(const std::string& catalogue, const std::string& seed, const PublishOptions& options) {
+}  // namespace
+
+u::Error CheckCatalogueLoads(std::string_view catalogue, const std::string& name) {
+  const pkgman::RepoParse parsed = pkgman::RepoFromBytes(catalogue, name);
+  if (!parsed.complete) {
+    return u::Error("catalogue " + name + " does not load: read incomplete (an over-long line?)");
+  }
+  if (parsed.nameless) {
+    return u::Error("catalogue " + name + " does not load: keys before the first section (nameless package)");
+  }
+  return {};
+}
+
+u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& seed, const std::string& outDir,
+                              std::string_view baseKey) {
   fileman::Sha1 sha;
   sha.update(catalogue.data(), catalogue.size());
   const fileman::Sha1Digest digest = sha.finish();
@@ -42,7 +57,7 @@ u::Error writeRepoArchive(const std::string& catalogue, const std::string& seed,
                                signature)) {
     return e;
   }
-  const std::string plain = inFolder(options.outDir, ".repo.zip");
+  const std::string plain = inFolder(outDir, ".repo.zip");
   std::unique_ptr<FileSink> sink;
   if (u::Error e = FileSink::create(plain, sink)) {
     return e;
@@ -52,12 +67,10 @@ u::Error writeRepoArchive(const std::string& catalogue, const std::string& seed,
   if (!e) e = zip.addBytes(ZipItem{"main.repo.sig", 0644, 1700000000, false}, signature);
   if (!e) e = zip.finish();
   if (!e) e = sink->close();
-  if (!e) e = EncipherFile(plain, inFolder(options.outDir, "repo"), options.baseKey, "repo");
+  if (!e) e = EncipherFile(plain, inFolder(outDir, "repo"), baseKey, "repo");
   fileman::RemoveQuietly(plain);
   return e;
 }
-
-}  // namespace
 
 u::Error Publish(const PublishOptions& options, std::string& warning) {
   std::string catalogue, seed;
@@ -65,6 +78,9 @@ u::Error Publish(const PublishOptions& options, std::string& warning) {
     return e;
   }
   if (u::Error e = u::ReadFileBytes(options.seedFile, seed)) {
+    return e;
+  }
+  if (u::Error e = CheckCatalogueLoads(catalogue, options.catalogue)) {
     return e;
   }
   std::error_code ec;
@@ -82,7 +98,7 @@ u::Error Publish(const PublishOptions& options, std::string& warning) {
   if (u::Error e = copyParts(catalogue, options)) {
     return e;
   }
-  if (u::Error e = writeRepoArchive(catalogue, seed, options)) {
+  if (u::Error e = WriteSignedCatalogue(catalogue, seed, options.outDir, options.baseKey)) {
     return e;
   }
   return WriteCataloguePage(catalogue, options.outDir, warning);

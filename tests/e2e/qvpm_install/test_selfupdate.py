@@ -48,3 +48,31 @@ def test_second_stage_without_target_touches_nothing(tmp_path):
     code, _, err = qvtest.run(str(side / "qvpm.exe"), ["selfupdate"])
     assert code == 0 and b"second stage" in err
     assert file_states(tree) == before
+
+
+@qvtest.windows_only
+def test_second_stage_never_leaves_the_tree_without_the_program(tmp_path):
+    """While the old program runs, Windows refuses to replace it: every try
+    fails, the old program stays in place the whole time and the staged copy is
+    removed when the stage gives up. Once it no longer runs, the rename works."""
+    user = make_tree(tmp_path / "host") / "user"
+    side = user / "_qvpm"
+    side.mkdir()
+    shutil.copy(qvtest.exe("qvpm"), side / "qvpm.exe")
+    target = user / "qvpm.exe"
+    shutil.copy(qvtest.exe("sleeper"), target)
+    old = target.read_bytes()
+    running = qvtest.start(str(target), ["120"])
+    time.sleep(1.0)  # let it reach its main loop, as programs.start_program does
+    stage = qvtest.start(str(side / "qvpm.exe"), ["selfupdate", qvtest.winpath(target)])
+    while stage.poll() is None:
+        assert target.exists()
+        time.sleep(0.05)
+    code, _, err = qvtest.stop(stage)
+    assert code == 0 and b"faied" in err, err
+    assert target.read_bytes() == old and not (user / "qvpm.exe.new").exists()
+    running.kill()
+    qvtest.stop(running)
+    assert wait_until(lambda: qvtest.run(str(side / "qvpm.exe"), ["selfupdate", qvtest.winpath(target)])[0] == 0
+                      and target.read_bytes() == (side / "qvpm.exe").read_bytes(), limit=60)
+    assert not (user / "qvpm.exe.new").exists()

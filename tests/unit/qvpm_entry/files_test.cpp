@@ -31,6 +31,32 @@ TEST_F(FilesTest, CopyFileTruncatesALongerDestination) {
   EXPECT_EQ(copied, "short");
 }
 
+TEST_F(FilesTest, ReplaceFileRenamesOverTheOldOneOrChangesNothing) {
+  ASSERT_FALSE(u::WriteFileBytes(path("new"), "new"));
+  ASSERT_FALSE(u::WriteFileBytes(path("old"), "old content"));
+  ASSERT_FALSE(u::ReplaceFile(path("new"), path("old")));
+  std::string content;
+  ASSERT_FALSE(u::ReadFileBytes(path("old"), content));
+  EXPECT_EQ(content, "new");
+  EXPECT_FALSE(u::FileExists(path("new")));
+  EXPECT_TRUE(u::ReplaceFile(path("missing"), path("old")));
+  ASSERT_FALSE(u::ReadFileBytes(path("old"), content));
+  EXPECT_EQ(content, "new");
+  ASSERT_FALSE(u::WriteFileBytes(path("fresh"), "f"));
+  EXPECT_FALSE(u::ReplaceFile(path("fresh"), path("absent")));
+  EXPECT_TRUE(u::FileExists(path("absent")));
+}
+
+#ifndef _WIN32
+TEST_F(FilesTest, ReplaceFileKeepsTheOldPermissionBits) {
+  ASSERT_FALSE(u::WriteFileBytes(path("new"), "new"));
+  ASSERT_FALSE(u::WriteFileBytes(path("old"), "old"));
+  fs::permissions(dir_ / "old", fs::perms::owner_all, fs::perm_options::replace);
+  ASSERT_FALSE(u::ReplaceFile(path("new"), path("old")));
+  EXPECT_EQ(fs::status(dir_ / "old").permissions() & fs::perms::all, fs::perms::owner_all);
+}
+#endif
+
 TEST_F(FilesTest, CopyFileReportsAMissingSourceAndCreatesNothing) {
   const u::Error e = u::CopyFile(path("missing"), path("dst"));
   ASSERT_TRUE(e);

@@ -28,6 +28,18 @@ TEST(WinPath, FolderChainStartsAfterTheVolume) {
   }
 }
 
+TEST(WinPath, CleanResolvesAndIsStable) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a/b//c/./d/..", "a\\b\\c"},   {"..\\x\\..\\..\\y", "..\\..\\y"}, {"\\..\\x", "\\x"},
+      {"C:", "C:."},                  {"C:\\", "C:\\"},                  {"", "."},
+      {"\\\\srv\\sh", "\\\\srv\\sh"}, {"\\\\srv\\sh\\a\\..\\..", "\\\\srv\\sh\\"},
+  };
+  for (const auto& [path, clean] : cases) {
+    EXPECT_EQ(uini::winpath::Clean(path), clean) << path;
+    EXPECT_EQ(uini::winpath::Clean(clean), clean) << path;
+  }
+}
+
 TEST(WinPath, DirIsCleaned) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"a/b/c.txt", "a\\b"}, {"a/b/", "a\\b"}, {"x/./y.txt", "x"}, {"p/q/../r/s.txt", "p\\r"},

@@ -1,0 +1,52 @@
+#include "qvpm/run_guard.h"
+
+#include "qvpm/sysinfo/run_lock.h"
+#include "qvpm/u/console.h"
+#include "qvpm/u/errors.h"
+#include "qvpm/u/files.h"
+#include "qvpm/u/quit.h"
+#include "qvpm/uini/fsys.h"
+
+namespace qvpm {
+namespace {
+
+constexpr int kRetryPauseMs = 250;
+
+// Held until the process ends; the system releases it on any kind of end.
+sysinfo::RunLock& runLock() {
+  static sysinfo::RunLock lock;
+  return lock;
+}
+
+}  // namespace
+
+void GuardRun(const pkgman::State& state, int attempts) {
+  const std::string path = uini::fsys::NativePath(pkgman::RunLockPath(state));
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (attempt > 0) {
+      u::Delay(kRetryPauseMs);
+    }
+    u::Error error;
+    switch (runLock().tryTake(path, error)) {
+      case sysinfo::LockOutcome::Taken:
+        return;
+      case sysinfo::LockOutcome::Unavailable:
+        u::Debug("run lock:", error.text());
+        return;
+      case sysinfo::LockOutcome::Held:
+        break;
+    }
+  }
+  u::WriteOut(kAnotherInstanceText);
+  u::Quit(1);
+}
+
+void RemoveLeftovers(const pkgman::State& state) {
+  for (const std::string& folder : pkgman::WrittenFolders(state)) {
+    if (const int removed = uini::fsys::RemoveLeftoverTemporaries(folder)) {
+      u::Debug("removed leftover temporary files:", folder, std::to_string(removed));
+    }
+  }
+}
+
+}  // namespace qvpm
