@@ -8,7 +8,9 @@
 namespace oncue {
 namespace {
 
-constexpr int kMaxEvalDepth = 32;
+// A nested evaluation costs the stack about as much as this many brackets (the
+// command, its arguments and a fresh evaluator lie between the two parsers).
+constexpr int kEvaluationLevels = 4;
 
 int MessageOf(TParserEMessage code) {
   switch (code) {
@@ -52,9 +54,16 @@ void TEngine::ReportParserError(const TParserException& e) const {
 }
 
 std::u16string TEngine::EvaluateExpression(const std::u16string& expr) {
-  DepthGuard guard(evalDepth_);
-  if (evalDepth_ > kMaxEvalDepth) throw TParserException(TParserEMessage::pBadSyntax, expr);
+  const bool outermost = budget_.depth == 0;
+  if (outermost) {
+    peakNesting_ = PeakNesting();
+    budget_ = TNestingBudget{};
+  }
+  DepthGuard guard(budget_.depth, kEvaluationLevels);
+  if (!outermost) ++budget_.evaluations;
+  budget_.Check(expr);
   TFEParser local = parser;
+  local.SetBudget(&budget_);
   local.SetExpr(expr);
   return local.GetResult();
 }
