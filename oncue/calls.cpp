@@ -4,6 +4,7 @@
 #include "oncue/args.h"
 #include "oncue/depth_guard.h"
 #include "oncue/engine.h"
+#include "oncue/text_limit.h"
 
 namespace oncue {
 namespace {
@@ -30,7 +31,10 @@ int MessageOf(TParserEMessage code) {
 
 std::u16string QuotedParams(const std::vector<TPRes>& params, size_t first) {
   std::u16string out;
-  for (size_t i = first; i < params.size(); ++i) out += u"\"" + params[i].Value + u"\" ";
+  for (size_t i = first; i < params.size(); ++i) {
+    CheckTextSize(out.size() + params[i].Value.size() + 3);
+    out += u"\"" + params[i].Value + u"\" ";
+  }
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include "common/text/case.h"
 #include "oncue/depth_guard.h"
 #include "oncue/number_text.h"
+#include "oncue/text_limit.h"
 
 namespace oncue {
 namespace {
@@ -166,6 +167,7 @@ void TFEParser::Concatenation(TPRes& r) {
     NextToken();
     TPRes right;
     Additive(right);
+    CheckTextSize(r.Value.size() + right.Value.size());
     r.Value += right.Value;
   }
 }

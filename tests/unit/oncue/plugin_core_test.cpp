@@ -5,6 +5,7 @@
 #include "fake_system.h"
 #include "oncue/commands.h"
 #include "oncue/plugin_core.h"
+#include "oncue/text_limit.h"
 #include "test_text.h"
 
 namespace oncue {
@@ -129,6 +130,27 @@ TEST(PluginCore, AnExceptionEndsTheSectionWithMessage8) {
   EXPECT_EQ(sys.boxes.size(), 2u);
   EXPECT_EQ(sys.log.back(), u"removefont:f.ttf:16");  // what the script left is still released
   EXPECT_TRUE(e.fonts.empty());
+}
+
+TEST(PluginCore, TextsThatDoubleEndTheSectionAtTheBound) {
+  const std::string rows[] = {
+      "Set X %X%%X%",                                                 // a variable expanded into itself
+      "Set /C X \"StrReplace(StrReplace('%X%','a','aaaa'),'a','aaaa')\"",  // replacements nested in one expression
+      "SetEnv /AD X %X%",                                             // an environment variable appended to itself
+  };
+  for (const std::string& grow : rows) {
+    FakeSystem sys;
+    TEngine e(sys);
+    RegisterBuiltins(e);
+    std::string script = grow.starts_with("SetEnv") ? "SetEnv X abcdefgh\n" : "Set X abcdefgh\n";
+    for (int i = 0; i < 40; ++i) script += grow + "\n";
+    e.LoadScriptText(U(script + "Set AFTER no\n"));
+    RunStartSection(e);
+    ASSERT_EQ(sys.boxes.size(), 1u) << grow;
+    EXPECT_TRUE(sys.LastMessage().ends_with(u"Error executing command.")) << grow;
+    EXPECT_EQ(N(e.GetVar(u"AFTER")), "") << grow;
+    EXPECT_LE(e.GetVar(u"X").size(), kMaxTextChars) << grow;
+  }
 }
 
 }  // namespace
