@@ -50,7 +50,8 @@ bool SameValue(std::u16string_view a, std::u16string_view b, bool caseSensitive)
 // file does; nothing is written to it.
 bool UsableHostFile(std::u16string_view file) {
   std::size_t percent = file.find(u'%');
-  return !file.empty() && (percent == std::u16string_view::npos || file.find(u'%', percent + 1) == std::u16string_view::npos);
+  bool reference = percent != std::u16string_view::npos && file.find(u'%', percent + 1) != std::u16string_view::npos;
+  return !file.empty() && !reference;
 }
 
 std::int32_t RunIni(RunContext& ctx, std::u16string_view raw, bool hostFile, bool write) {
@@ -67,7 +68,8 @@ std::int32_t RunIni(RunContext& ctx, std::u16string_view raw, bool hostFile, boo
     const std::u16string* value = args.value.text ? &*args.value.text : nullptr;
     return profile.write(*args.file, args.section, args.key, value) ? 1 : 0;
   }
-  std::u16string current = usable ? profile.read(*args.file, args.section, args.key, fallback, kIniValueChars) : fallback;
+  std::u16string current =
+      usable ? profile.read(*args.file, args.section, args.key, fallback, kIniValueChars) : fallback;
   if (current.empty()) current = fallback;
   if (stringMode) {
     return SameValue(current, args.value.text.value_or(u""), (args.options & kCaseSensitive) != 0) ? 1 : 0;
