@@ -9,8 +9,9 @@
 namespace oncue {
 namespace {
 
-// A nested evaluation costs the stack about as much as this many brackets (the
-// command, its arguments and a fresh evaluator lie between the two parsers).
+// A nested evaluation counts as this many levels: the command, its arguments and
+// a fresh evaluator lie between the two parsers. Measured, that is less than four
+// brackets cost, so the budget stays on the safe side of the stack.
 constexpr int kEvaluationLevels = 4;
 
 int MessageOf(TParserEMessage code) {

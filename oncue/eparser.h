@@ -43,6 +43,9 @@ using TOnExecuteFunc = std::function<bool(const std::u16string& name, std::vecto
 // expressions that evaluate again, which can fan out). Going past either bound
 // is reported once, as pBadSyntax with the expression; later overruns of the
 // same outermost evaluation unwind as pErrorInFunc, which is not reported.
+// A level of brackets takes about 2 KB of stack in the 64-bit build, so the
+// deepest evaluation needs some 400 KB: the start-up thread gets the host's
+// default stack (1 MB for common hosts).
 inline constexpr int kMaxNesting = 200;
 inline constexpr int kMaxNestedEvaluations = 10000;
 
