@@ -47,7 +47,7 @@ using TOnExecuteFunc = std::function<bool(const std::u16string& name, std::vecto
 // deepest evaluation needs some 400 KB: the start-up thread gets the host's
 // default stack (1 MB for common hosts).
 inline constexpr int kMaxNesting = 200;
-inline constexpr int kMaxNestedEvaluations = 10000;
+inline constexpr int kMaxNestedEvaluations = 1000;
 
 struct TNestingBudget {
   int depth = 0;
