@@ -82,11 +82,13 @@ function(qv_add_e2e name dir)
 endfunction()
 
 # A libFuzzer target, run for QV_FUZZ_SECONDS over its corpus folder when it exists.
+# DICT: a dictionary of the constructs that nest or grow; MALLOC_LIMIT_MB: the
+# largest single allocation an input may cause (default: the 2048 MB RSS limit).
 function(qv_add_fuzz name)
   if(NOT QV_FUZZ OR NOT QV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(arg "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(arg "" "CORPUS;DICT;MALLOC_LIMIT_MB" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -97,10 +99,17 @@ function(qv_add_fuzz name)
   if(arg_CORPUS)
     set(seed_args ${arg_CORPUS})
   endif()
+  set(limit_args "")
+  if(arg_DICT)
+    list(APPEND limit_args -dict=${arg_DICT})
+  endif()
+  if(arg_MALLOC_LIMIT_MB)
+    list(APPEND limit_args -malloc_limit_mb=${arg_MALLOC_LIMIT_MB})
+  endif()
   add_test(NAME fuzz.${name}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
       $<TARGET_FILE:${name}> -max_total_time=${QV_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
-      -max_len=65536 -print_final_stats=0 ${work} ${seed_args})
+      ${limit_args} -max_len=65536 -print_final_stats=0 ${work} ${seed_args})
   add_test(NAME fuzz.${name}.corpusdir COMMAND ${CMAKE_COMMAND} -E make_directory ${work})
   set_tests_properties(fuzz.${name}.corpusdir PROPERTIES FIXTURES_SETUP fuzzdir.${name})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600 FIXTURES_REQUIRED fuzzdir.${name})

@@ -38,8 +38,22 @@ void RegisterBuiltins(TEngine& engine) {
 void ReadSwitches(TEngine& engine, std::u16string& s, const std::function<bool(const std::u16string&)>& known) {
   while (IsSwitch(s)) {
     const std::u16string arg = engine.NextArg(s);
-    if (!known(arg)) engine.messages.ReportError(4, {arg});
+    if (!known(arg)) {
+      engine.messages.ReportError(4, {arg});
+    } else {
+      ReportSwitchValueQuotes(engine, arg);
+    }
   }
+}
+
+// The value after a known switch's ":" is an argument like any other: its
+// quoting errors are reported (messages 5 and 6). The commands read the value
+// itself with SwitchValue, which reports nothing.
+void ReportSwitchValueQuotes(TEngine& engine, const std::u16string& arg) {
+  const size_t colon = arg.find(u':');
+  if (colon == std::u16string::npos) return;
+  std::u16string value = arg.substr(colon + 1);
+  oncue::NextArg(value, &engine.messages, {});
 }
 
 bool CheckTarget(TEngine& engine, const std::u16string& name) {

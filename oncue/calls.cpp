@@ -4,11 +4,15 @@
 #include "oncue/args.h"
 #include "oncue/depth_guard.h"
 #include "oncue/engine.h"
+#include "oncue/text_limit.h"
 
 namespace oncue {
 namespace {
 
-constexpr int kMaxEvalDepth = 32;
+// A nested evaluation counts as this many levels: the command, its arguments and
+// a fresh evaluator lie between the two parsers. Measured, that is less than four
+// brackets cost, so the budget stays on the safe side of the stack.
+constexpr int kEvaluationLevels = 4;
 
 int MessageOf(TParserEMessage code) {
   switch (code) {
@@ -28,7 +32,10 @@ int MessageOf(TParserEMessage code) {
 
 std::u16string QuotedParams(const std::vector<TPRes>& params, size_t first) {
   std::u16string out;
-  for (size_t i = first; i < params.size(); ++i) out += u"\"" + params[i].Value + u"\" ";
+  for (size_t i = first; i < params.size(); ++i) {
+    CheckTextSize(out.size() + params[i].Value.size() + 3);
+    out += u"\"" + params[i].Value + u"\" ";
+  }
   return out;
 }
 
@@ -52,9 +59,16 @@ void TEngine::ReportParserError(const TParserException& e) const {
 }
 
 std::u16string TEngine::EvaluateExpression(const std::u16string& expr) {
-  DepthGuard guard(evalDepth_);
-  if (evalDepth_ > kMaxEvalDepth) throw TParserException(TParserEMessage::pBadSyntax, expr);
+  const bool outermost = budget_.depth == 0;
+  if (outermost) {
+    peakNesting_ = PeakNesting();
+    budget_ = TNestingBudget{};
+  }
+  DepthGuard guard(budget_.depth, kEvaluationLevels);
+  if (!outermost) ++budget_.evaluations;
+  budget_.Check(expr);
   TFEParser local = parser;
+  local.SetBudget(&budget_);
   local.SetExpr(expr);
   return local.GetResult();
 }

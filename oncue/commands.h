@@ -13,6 +13,8 @@ void RegisterBuiltins(TEngine& engine);
 // Reads the leading switches of `s`; `known` returns false for a switch it does not
 // know, which is reported with message 4.
 void ReadSwitches(TEngine& engine, std::u16string& s, const std::function<bool(const std::u16string&)>& known);
+// Reports quoting errors in the value after a switch's ":".
+void ReportSwitchValueQuotes(TEngine& engine, const std::u16string& arg);
 
 // Stores a command's result: reports 23 for an invalid target name.
 bool CheckTarget(TEngine& engine, const std::u16string& name);

@@ -5,6 +5,7 @@
 #include "oncue/args.h"
 #include "oncue/commands.h"
 #include "oncue/number_text.h"
+#include "oncue/text_limit.h"
 
 namespace oncue {
 
@@ -35,6 +36,7 @@ void CmdSetEnv(TEngine& e, std::u16string s) {
   if (append || appendAlways) {
     const std::u16string current = e.sys.GetEnv(name).value_or(u"");
     if (!appendAlways && current.ends_with(value)) return;
+    CheckTextSize(current.size() + value.size());
     value = current + value;
   }
   e.sys.SetEnv(name, value);

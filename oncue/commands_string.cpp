@@ -2,6 +2,7 @@
 #include "oncue/args.h"
 #include "oncue/commands.h"
 #include "oncue/number_text.h"
+#include "oncue/text_limit.h"
 
 namespace oncue {
 namespace {
@@ -48,6 +49,7 @@ std::u16string ReplaceAll(const std::u16string& text, const std::u16string& find
   std::u16string out;
   size_t pos = 0;
   for (size_t at = foldedText.find(foldedFind); at != std::u16string::npos; at = foldedText.find(foldedFind, pos)) {
+    CheckTextSize(out.size() + (at - pos) + with.size());
     out.append(text, pos, at - pos);
     out += with;
     pos = at + find.size();

@@ -8,6 +8,19 @@
 // on the start-up thread itself, right after its last line. Waiting for the thread
 // inside DllMain instead would deadlock on the loader lock the thread needs to exit.
 // At process end the system has already ended every other thread before detach.
+//
+// On the start-up thread the finalisation section runs inside
+// FreeLibraryAndExitThread, under the loader lock. A send that waits for the
+// host's thread could then wait for ever: that thread may itself be waiting for
+// the loader lock (loading a library, or ending the process). There, and only
+// there, copy-data sends (CommandExec) wait a bounded time for the host's reply
+// and give up after it, so the section always ends and the lock is released;
+// on the host's own unloading thread a send is a plain call and waits as usual.
+// The other waits of a section do not involve the host's thread.
+//
+// No C++ exception leaves this library: the engine ends a section that raised
+// one (message 8), and the thread start, DllMain and the extension callback
+// catch whatever is left. The two content exports cannot throw.
 #include <windows.h>
 
 #include <cstring>
@@ -37,8 +50,15 @@ struct Plugin {
 
 Plugin* thePlugin = nullptr;
 
+// A copy-data send from the finalisation section under the loader lock.
+constexpr DWORD kLoaderLockSendMs = 5000;
+
 std::intptr_t ExtensionCallback(std::int32_t request, void* data) {
-  return thePlugin ? oncue::HandleCallback(thePlugin->engine, request, data) : 0;
+  try {
+    return thePlugin ? oncue::HandleCallback(thePlugin->engine, request, data) : 0;
+  } catch (...) {
+    return 0;  // the library's frames lie below: nothing may unwind into them
+  }
 }
 
 std::int32_t ErrorMacro(char16_t* buffer, std::int32_t capacity, std::int32_t) {
@@ -99,7 +119,10 @@ std::u16string EnvOrEmpty(const wchar_t* name) {
 }
 
 DWORD WINAPI StartThread(LPVOID) {
-  oncue::RunStartSection(thePlugin->engine);
+  try {
+    oncue::RunStartSection(thePlugin->engine);
+  } catch (...) {
+  }
   FreeLibraryAndExitThread(thePlugin->module, 0);  // may run the unload right here
 }
 
@@ -127,6 +150,7 @@ void Unload() {
   if (!thePlugin) return;
   Plugin* plugin = thePlugin;
   if (plugin->started) {
+    if (plugin->thread && GetCurrentThreadId() == plugin->threadId) plugin->system.LimitSends(kLoaderLockSendMs);
     oncue::RunFinishSection(plugin->engine);
     // The start-up thread has either ended its section (it holds a reference until
     // then) or was ended by the system at process exit; nothing is left to stop.
@@ -156,8 +180,11 @@ __declspec(dllexport) int ContentGetSupportedField(int fieldIndex, char* fieldNa
 __declspec(dllexport) int ContentGetValue(char*, int, int, void*, int, int) { return -1; }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) Startup(instance);
-  if (reason == DLL_PROCESS_DETACH) Unload();
+  try {
+    if (reason == DLL_PROCESS_ATTACH) Startup(instance);
+    if (reason == DLL_PROCESS_DETACH) Unload();
+  } catch (...) {
+  }
   return TRUE;
 }
 

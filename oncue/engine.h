@@ -1,6 +1,7 @@
 // The plug-in's run-time state and its interpreter: variables, the function list,
 // the conditional state, script lines and the glue to the expression evaluator.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <deque>
@@ -109,8 +110,10 @@ class TEngine {
   std::u16string NextArg(std::u16string& s);
   bool EvaluateArg(const std::u16string& expr, std::u16string& result);
   // Throws TParserException; nested evaluations (commands called from expressions)
-  // each get their own evaluator state.
+  // each get their own evaluator state but share the outermost one's budget.
   std::u16string EvaluateExpression(const std::u16string& expr);
+  // The deepest nesting any evaluation reached so far (for tests and fuzzing).
+  int PeakNesting() const { return std::max(peakNesting_, budget_.peak); }
   void ReportParserError(const TParserException& e) const;
 
   // Functions.
@@ -154,7 +157,8 @@ class TEngine {
   bool FunctionCondition(std::u16string c, bool negated, bool& handled);
   TLineResult ConditionResult(const std::u16string& rest);
   bool ExecuteFunc(const std::u16string& name, std::vector<TPRes>& params, int last, TPRes& res);
-  int evalDepth_ = 0;
+  TNestingBudget budget_;  // of the evaluation in progress; fresh for each outermost one
+  int peakNesting_ = 0;
 };
 
 }  // namespace oncue

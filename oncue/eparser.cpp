@@ -1,13 +1,14 @@
 #include "oncue/eparser.h"
 
+#include <algorithm>
+
 #include "common/text/case.h"
 #include "oncue/depth_guard.h"
 #include "oncue/number_text.h"
+#include "oncue/text_limit.h"
 
 namespace oncue {
 namespace {
-
-constexpr int kMaxNesting = 200;
 
 bool IsDelimiterStart(char16_t c) {
   return c == u'+' || c == u'-' || c == u'/' || c == u'*' || c == u'=' || c == u'(' || c == u')' || c == u'&' ||
@@ -41,7 +42,7 @@ void TFEParser::SetExpr(const std::u16string& e) {
   FExprID = 1;
   FToken.clear();
   FTokenType = TTokenType::ttFinished;
-  nesting_ = 0;
+  ownBudget_ = TNestingBudget{};
 }
 
 bool TFEParser::TokenIs(const char16_t* text) const { return AsciiEqualNoCase(FToken, text); }
@@ -123,7 +124,7 @@ void TFEParser::ReadWord(TTokenType kind) {
 }
 
 std::u16string TFEParser::GetResult() {
-  nesting_ = 0;
+  ownBudget_ = TNestingBudget{};
   FExprID = 1;
   NextToken();
   if (FTokenType == TTokenType::ttFinished) return {};
@@ -166,6 +167,7 @@ void TFEParser::Concatenation(TPRes& r) {
     NextToken();
     TPRes right;
     Additive(right);
+    CheckTextSize(r.Value.size() + right.Value.size());
     r.Value += right.Value;
   }
 }
@@ -202,9 +204,15 @@ void TFEParser::Unary(TPRes& r) {
   }
 }
 
-void TFEParser::EnterNesting() {
-  if (nesting_ > kMaxNesting) throw TParserException(TParserEMessage::pBadSyntax, FSourceExpr);
+void TNestingBudget::Check(const std::u16string& expr) {
+  peak = std::max(peak, depth);
+  if (depth <= kMaxNesting && evaluations <= kMaxNestedEvaluations) return;
+  const bool first = !spent;
+  spent = true;
+  throw TParserException(first ? TParserEMessage::pBadSyntax : TParserEMessage::pErrorInFunc, first ? expr : u"");
 }
+
+void TFEParser::EnterNesting() { Budget().Check(FSourceExpr); }
 
 void TFEParser::Primary(TPRes& r) {
   if (FTokenType == TTokenType::ttDelimiter && FToken == u"(") {
@@ -215,7 +223,7 @@ void TFEParser::Primary(TPRes& r) {
 }
 
 void TFEParser::Brackets(TPRes& r) {
-  DepthGuard guard(nesting_);
+  DepthGuard guard(Budget().depth);
   EnterNesting();
   NextToken();
   if (FTokenType == TTokenType::ttDelimiter && FToken == u")") return;  // "()" leaves the ")"
@@ -270,7 +278,7 @@ void TFEParser::Atom(TPRes& r) {
 }
 
 void TFEParser::CallFunction(const std::u16string& name, TPRes& r) {
-  DepthGuard guard(nesting_);
+  DepthGuard guard(Budget().depth);
   EnterNesting();
   std::vector<TPRes> params;
   NextToken();

@@ -37,6 +37,26 @@ using TOnFuncExists = std::function<bool(const std::u16string& name)>;
 // `last` is the index of the last parameter, -1 for none.
 using TOnExecuteFunc = std::function<bool(const std::u16string& name, std::vector<TPRes>& params, int last, TPRes& res)>;
 
+// What one outermost evaluation may stack up: brackets, calls and the
+// evaluations nested in it through commands count together in `depth`;
+// `evaluations` counts the nested evaluations (commands called from
+// expressions that evaluate again, which can fan out). Going past either bound
+// is reported once, as pBadSyntax with the expression; later overruns of the
+// same outermost evaluation unwind as pErrorInFunc, which is not reported.
+// A level of brackets takes about 2 KB of stack in the 64-bit build, so the
+// deepest evaluation needs some 400 KB: the start-up thread gets the host's
+// default stack (1 MB for common hosts).
+inline constexpr int kMaxNesting = 200;
+inline constexpr int kMaxNestedEvaluations = 1000;
+
+struct TNestingBudget {
+  int depth = 0;
+  int evaluations = 0;
+  int peak = 0;  // the deepest `depth` checked
+  bool spent = false;
+  void Check(const std::u16string& expr);  // throws TParserException when over
+};
+
 class TFEParser {
  public:
   virtual ~TFEParser() = default;
@@ -49,6 +69,11 @@ class TFEParser {
   std::u16string GetResult();
   bool GetResultBool() { return GetResult() == u"1"; }
   std::u16string GetSourceExpr() const { return FSourceExpr; }
+
+  // Counts nesting in `budget` instead of in the parser itself, so that
+  // evaluations nested through function calls share one budget; the budget
+  // must outlive the parser's evaluations. GetResult does not reset it.
+  void SetBudget(TNestingBudget* budget) { sharedBudget_ = budget; }
 
   TOnGetVariable GetVariable;
   TOnFuncExists FuncExists;
@@ -77,6 +102,7 @@ class TFEParser {
   void Brackets(TPRes& r);
   void Atom(TPRes& r);
   void CallFunction(const std::u16string& name, TPRes& r);
+  TNestingBudget& Budget() { return sharedBudget_ ? *sharedBudget_ : ownBudget_; }
   void EnterNesting();
 
   void Arith(const std::u16string& op, TPRes& l, const TPRes& r) const;
@@ -91,7 +117,8 @@ class TFEParser {
   TTokenType FTokenType = TTokenType::ttFinished;
   std::u16string FResult;
   int FPrecision = 2;
-  int nesting_ = 0;  // depth of brackets and calls, bounded so no input exhausts the stack
+  TNestingBudget ownBudget_;  // brackets and calls, bounded so no input exhausts the stack
+  TNestingBudget* sharedBudget_ = nullptr;  // the owner's, shared with nested evaluations
 };
 
 }  // namespace oncue

@@ -9,6 +9,12 @@ bool EndsWithNoCase(const std::u16string& s, std::u16string_view suffix) {
   return s.size() >= suffix.size() && EqualNoCase(std::u16string_view(s).substr(s.size() - suffix.size()), suffix);
 }
 
+// Message 20 names the keyword as the language spells it, whatever case the
+// script used; the three keywords that can stand without an If differ in length.
+const char16_t* KeywordSpelling(size_t length) {
+  return length == 6 ? u"ElseIf" : length == 4 ? u"Else" : u"EndIf";
+}
+
 }  // namespace
 
 void TEngine::RunLines(const std::vector<TScriptLine>& lines) {
@@ -29,7 +35,7 @@ TLineResult TEngine::ExecuteLine(const std::u16string& text) {
   if (EqualNoCase(word, u"If")) return ConditionResult(rest);
   if (EqualNoCase(word, u"ElseIf") || EqualNoCase(word, u"Else") || EqualNoCase(word, u"EndIf")) {
     if (!cond.InIf) {
-      messages.ReportError(20, {word});
+      messages.ReportError(20, {KeywordSpelling(word.size())});
       return TLineResult::Stop;
     }
     if (EqualNoCase(word, u"EndIf")) {

@@ -1,9 +1,10 @@
 #include "oncue/number_text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace oncue {
 namespace {
@@ -35,10 +36,25 @@ size_t NumericPrefix(std::u16string_view s, bool& complete) {
   return end;
 }
 
+// The numeric prefix found by NumericPrefix as a double. std::from_chars
+// ignores the C runtime's locale, which the host process shares with every
+// other library in it: the separator stays "." whatever another module set.
 double ParsePrefix(std::u16string_view s, size_t len) {
-  if (len == 0) return 0.0;
   std::string ascii = AsciiOf(s.substr(0, len));
-  return std::strtod(ascii.c_str(), nullptr);
+  size_t i = ascii.find_first_not_of(' ');
+  if (i == std::string::npos) return 0.0;
+  if (ascii[i] == '+') ++i;  // from_chars takes a "-" but no "+"
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(ascii.data() + i, ascii.data() + ascii.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    // As strtod: too large gives an infinity, too small a zero, with the sign.
+    const size_t e = ascii.find_first_of("eE", i);
+    const bool tiny = e != std::string::npos && ascii.find('-', e) != std::string::npos;
+    const bool negative = ascii[i] == '-';
+    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    if (negative) value = -value;
+  }
+  return value;
 }
 
 }  // namespace
@@ -69,9 +85,11 @@ double LenientToFloat(std::u16string_view s) {
 
 std::u16string FormatFixed(double x, int decimals) {
   if (x == 0) x = 0;  // no "-0"
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
-  return FromAscii(buf);
+  // std::to_chars writes "." whatever the C runtime's locale says.
+  std::string buf(330 + static_cast<size_t>(std::max(decimals, 0)), '\0');  // 309 digits before the point at most
+  const auto result = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed,
+                                    std::max(decimals, 0));
+  return FromAscii(std::string_view(buf.data(), static_cast<size_t>(result.ptr - buf.data())));
 }
 
 std::u16string FormatNumber(double x, int precision) {

@@ -32,9 +32,12 @@ std::vector<TValueList> ParseCommandTable(const std::u16string& text) {
   for (const std::u16string& line : TerminatedLines(text)) {
     const size_t eq = line.find(u'=');
     if (line.empty() || eq == std::u16string::npos) continue;
+    // With a ";" the number lies between the first "=" and the first ";": a ";"
+    // before the "=" leaves no text at all.
     const size_t semi = line.find(u';');
-    const std::u16string number =
-        semi != std::u16string::npos && semi > eq ? line.substr(eq + 1, semi - eq - 1) : line.substr(eq + 1);
+    const std::u16string number = semi == std::u16string::npos ? line.substr(eq + 1)
+                                  : semi > eq                  ? line.substr(eq + 1, semi - eq - 1)
+                                                               : std::u16string();
     table.push_back(TValueList{line.substr(0, eq), ToInt32Or0(number)});
   }
   return table;
@@ -90,21 +93,42 @@ TStartOutcome PrepareStart(TEngine& e, const THostFacts& facts, std::uintptr_t (
   return TStartOutcome::Started;
 }
 
-void RunStartSection(TEngine& e) {
-  e.messages.SetLineNumber(1);
-  e.messages.SetOwnerWindow(e.info.VXWnd);
-  e.RunLines(e.script.onInit);
+namespace {
+
+// Runs a section; an exception out of a line ends the section there, after
+// message 8 for the line that raised it. The report itself may fail too.
+void RunGuarded(TEngine& e, const std::vector<TScriptLine>& lines) {
+  try {
+    e.RunLines(lines);
+  } catch (...) {
+    try {
+      e.messages.ReportError(8);
+    } catch (...) {
+    }
+  }
 }
 
-void RunFinishSection(TEngine& e) {
-  e.messages.SetOwnerWindow(0);
-  e.RunLines(e.script.onFinish);
+void ReleaseLists(TEngine& e) {
   for (std::uintptr_t module : e.libraries) e.sys.FreeLib(module);
   for (const TTempFont& font : e.fonts) e.sys.RemoveFont(font.FontName, font.FontFlag);
   for (const TExecHandle& p : e.processes) e.sys.EndProcess(p.Process, p.Tree, p.CloseWin, p.Timeout);
   e.libraries.clear();
   e.fonts.clear();
   e.processes.clear();
+}
+
+}  // namespace
+
+void RunStartSection(TEngine& e) {
+  e.messages.SetLineNumber(1);
+  e.messages.SetOwnerWindow(e.info.VXWnd);
+  RunGuarded(e, e.script.onInit);
+}
+
+void RunFinishSection(TEngine& e) {
+  e.messages.SetOwnerWindow(0);
+  RunGuarded(e, e.script.onFinish);
+  ReleaseLists(e);
 }
 
 }  // namespace oncue

@@ -32,9 +32,11 @@ std::u16string VxLanguage(TEngine& engine);
 // `findHostWindow` runs after the script is read.
 TStartOutcome PrepareStart(TEngine& engine, const THostFacts& facts, std::uintptr_t (*findHostWindow)(),
                            TVarFunc errorMacro, TVarFunc langMacro);
-// What the start-up thread runs.
+// What the start-up thread runs. An exception out of a line (running out of
+// memory, say) is reported with message 8 and ends the section; none leaves.
 void RunStartSection(TEngine& engine);
-// Unload: the finalisation section, then libraries, fonts and processes are released.
+// Unload: the finalisation section, then libraries, fonts and processes are
+// released. An exception ends the section as above; the releases still happen.
 void RunFinishSection(TEngine& engine);
 
 // Copies `value` into a macro buffer; 0 as macros return on success.

@@ -153,7 +153,14 @@ void SystemWin32::PostCommand(std::uintptr_t window, std::uint32_t command, std:
 void SystemWin32::SendCopyData(std::uintptr_t window, std::uint32_t tag, const std::string& data) {
   std::string buffer = data + '\0';  // the terminating zero is part of the sent length
   COPYDATASTRUCT cds{static_cast<ULONG_PTR>(tag), static_cast<DWORD>(buffer.size()), buffer.data()};
-  SendMessageW(reinterpret_cast<HWND>(window), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+  const auto hwnd = reinterpret_cast<HWND>(window);
+  const auto lparam = reinterpret_cast<LPARAM>(&cds);
+  if (sendLimitMs_ == 0) {
+    SendMessageW(hwnd, WM_COPYDATA, 0, lparam);
+    return;
+  }
+  DWORD_PTR reply = 0;
+  SendMessageTimeoutW(hwnd, WM_COPYDATA, 0, lparam, SMTO_ABORTIFHUNG, sendLimitMs_, &reply);
 }
 
 std::u16string SystemWin32::AssociatedExe(const std::u16string& extension) {

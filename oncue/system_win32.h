@@ -10,6 +10,10 @@ class SystemWin32 : public TSystemApi {
  public:
   explicit SystemWin32(HMODULE self) : self_(self) {}
 
+  // From now on a copy-data send waits at most `ms` milliseconds for the
+  // receiving window (0: without limit, the default).
+  void LimitSends(DWORD ms) { sendLimitMs_ = ms; }
+
   std::optional<std::u16string> GetEnv(const std::u16string& name) override;
   bool SetEnv(const std::u16string& name, const std::u16string& value) override;
   void ShowBox(std::uintptr_t owner, const std::u16string& text, const std::u16string& caption) override;
@@ -48,6 +52,7 @@ class SystemWin32 : public TSystemApi {
 
  private:
   HMODULE self_;
+  DWORD sendLimitMs_ = 0;
 };
 
 }  // namespace oncue::win32

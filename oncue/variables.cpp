@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "oncue/args.h"
+#include "oncue/text_limit.h"
 #include "oncue/engine.h"
 
 namespace oncue {
@@ -39,6 +40,7 @@ std::u16string TEngine::GetVar(const std::u16string& name) {
 }
 
 void TEngine::SetVar(const std::u16string& name, const std::u16string& value, TVarType kind) {
+  CheckTextSize(value.size());
   if (allowWriteEnv && sys.GetEnv(name)) {
     sys.SetEnv(name, value);
     return;
@@ -78,6 +80,7 @@ std::u16string TEngine::Expand(const std::u16string& text) {
     const std::u16string name = text.substr(open + 1, close - open - 1);
     bool found = false;
     std::u16string value = GetVar(name, found);
+    CheckTextSize(out.size() + value.size() + name.size() + 2);
     out += found ? value : u"%" + name + u"%";
     pos = close + 1;
   }

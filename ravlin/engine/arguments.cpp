@@ -75,8 +75,8 @@ MessageParam SlotStringOrNumber(RunContext& ctx, const ArgSlot& slot) {
 
 FirstAndRest SplitFirst(std::u16string_view raw) {
   std::size_t comma = FindTopLevel(raw, 0, u",");
-  if (comma >= raw.size()) {
-    return {raw, std::nullopt};
+  if (comma + 1 >= raw.size()) {  // a comma at the very end: nothing follows
+    return {raw.substr(0, comma), std::nullopt};
   }
   return {raw.substr(0, comma), raw.substr(comma + 1)};
 }

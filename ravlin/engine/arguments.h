@@ -37,7 +37,7 @@ MessageParam SlotStringOrNumber(RunContext& ctx, const ArgSlot& slot);
 // The first argument and everything after the comma that ends it.
 struct FirstAndRest {
   std::u16string_view first;
-  std::optional<std::u16string_view> rest;  // absent when no comma follows
+  std::optional<std::u16string_view> rest;  // absent when no comma, or nothing after it, follows
 };
 FirstAndRest SplitFirst(std::u16string_view raw);
 

@@ -28,12 +28,12 @@ std::int32_t FnIf(RunContext& ctx, std::u16string_view raw) {
 }
 
 // Ends when the expression yields 0 (that is how a macro waits for a window),
-// or when the run's step budget is spent.
+// or when the run's step budget is spent, which ends the run.
 std::int32_t FnLoop(RunContext& ctx, std::u16string_view raw) {
   std::u16string_view body = SplitFirst(raw).first;
   std::int32_t counter = 0;
   NamedValues names{{u'@', &counter}};
-  while (TakeStep(ctx) && EvaluateExpression(ctx, body, &names) != 0) {
+  while (TakeStep(ctx, u"Expression", body) && EvaluateExpression(ctx, body, &names) != 0) {
     ++counter;
   }
   return counter;
@@ -61,7 +61,7 @@ std::int32_t FnForeach(RunContext& ctx, std::u16string_view raw) {
   std::int32_t current = 0;
   std::int32_t last = 0;
   NamedValues names{{u'@', &current}};
-  while (step > 0 && counter < to && TakeStep(ctx)) {
+  while (step > 0 && counter < to && TakeStep(ctx, u"Expression", raw)) {
     current = static_cast<std::int32_t>(counter);
     last = SlotNumber(ctx, slots[0], &names);
     counter += step;

@@ -44,19 +44,32 @@ bool SameValue(std::u16string_view a, std::u16string_view b, bool caseSensitive)
   return caseSensitive ? a == b : text::LowerCase(a) == text::LowerCase(b);
 }
 
+// A host INI name that is empty or still holds a "%...%" reference (VARNIX_INI
+// unset leaves "%VARNIX_INI%") names no file: the profile calls would take it
+// as a file in the Windows folder. Reading it gives the defaults, as a missing
+// file does; nothing is written to it.
+bool UsableHostFile(std::u16string_view file) {
+  std::size_t percent = file.find(u'%');
+  bool reference = percent != std::u16string_view::npos && file.find(u'%', percent + 1) != std::u16string_view::npos;
+  return !file.empty() && !reference;
+}
+
 std::int32_t RunIni(RunContext& ctx, std::u16string_view raw, bool hostFile, bool write) {
   if (raw.empty()) return 0;
   IniArgs args = ParseIniArgs(ctx, raw, hostFile);
   // An empty or oversized file name would send the profile calls elsewhere.
-  if (!args.file || args.file->empty()) return 0;
+  if (!args.file || (!hostFile && args.file->empty())) return 0;
+  const bool usable = !hostFile || UsableHostFile(*args.file);
   Profile& profile = ctx.platform.profile;
   bool stringMode = !args.value.text || args.value.quoted;
   std::u16string fallback = args.fallback.text.value_or(stringMode ? u"" : u"0");
+  if (write && !usable) return 0;
   if (stringMode && write) {
     const std::u16string* value = args.value.text ? &*args.value.text : nullptr;
     return profile.write(*args.file, args.section, args.key, value) ? 1 : 0;
   }
-  std::u16string current = profile.read(*args.file, args.section, args.key, fallback, kIniValueChars);
+  std::u16string current =
+      usable ? profile.read(*args.file, args.section, args.key, fallback, kIniValueChars) : fallback;
   if (current.empty()) current = fallback;
   if (stringMode) {
     return SameValue(current, args.value.text.value_or(u""), (args.options & kCaseSensitive) != 0) ? 1 : 0;

@@ -79,6 +79,29 @@ void ApplySwitch(RunContext& ctx, std::u16string_view token) {
   }
 }
 
+
+// Reads the token at `pos` into `token`; returns the position after it and the
+// spaces that follow.
+std::size_t ReadToken(std::u16string_view line, std::size_t pos, std::u16string& token) {
+  bool quoted = false;
+  while (pos < line.size()) {
+    char16_t c = line[pos];
+    if (c == u'`') {
+      pos = CopyBackquoted(line, pos, token);
+    } else if (c == u'"') {
+      quoted = !quoted;
+      ++pos;
+    } else if (c == u' ' && !quoted) {
+      break;
+    } else {
+      token += c;
+      ++pos;
+    }
+  }
+  while (pos < line.size() && line[pos] == u' ') ++pos;
+  return pos;
+}
+
 }  // namespace
 
 std::vector<std::u16string> TokenizeCommandLine(std::u16string_view line) {
@@ -86,26 +109,16 @@ std::vector<std::u16string> TokenizeCommandLine(std::u16string_view line) {
   std::size_t pos = 0;
   while (pos < line.size()) {
     std::u16string token;
-    bool quoted = false;
-    while (pos < line.size()) {
-      char16_t c = line[pos];
-      if (c == u'`') {
-        pos = CopyBackquoted(line, pos, token);
-      } else if (c == u'"') {
-        quoted = !quoted;
-        ++pos;
-      } else if (c == u' ' && !quoted) {
-        break;
-      } else {
-        token += c;
-        ++pos;
-      }
-    }
-    while (pos < line.size() && line[pos] == u' ') ++pos;
+    pos = ReadToken(line, pos, token);
     if (token.empty()) break;
     tokens.push_back(std::move(token));
   }
   return tokens;
+}
+
+bool HasArguments(std::u16string_view commandLine) {
+  std::u16string program;
+  return ReadToken(commandLine, 0, program) < commandLine.size();
 }
 
 std::u16string SettingsPath(std::u16string_view programPath, std::u16string_view suffix) {
@@ -173,14 +186,16 @@ void EndOfRun(RunContext& ctx) {
 }
 
 int RunCommandLine(Platform platform, std::u16string_view commandLine, std::u16string_view programPath) {
-  std::vector<std::u16string> tokens = TokenizeCommandLine(commandLine);
-  if (tokens.size() <= 1) {
+  // The usage box is for a command line with nothing after the program path; an
+  // empty token there (a pair of double quotes) only ends the command line.
+  if (!HasArguments(commandLine)) {
     platform.system.usageBox(UsageText());
     return 1;
   }
+  std::vector<std::u16string> tokens = TokenizeCommandLine(commandLine);
   RunContext ctx(platform);
   StartUp(ctx, programPath);
-  for (std::size_t i = 1; i < tokens.size(); ++i) DispatchToken(ctx, tokens[i]);
+  for (std::size_t i = 1; i < tokens.size() && !ctx.runEnded; ++i) DispatchToken(ctx, tokens[i]);
   EndOfRun(ctx);
   return 0;
 }

@@ -11,6 +11,8 @@ namespace ravlin {
 // Splits a command line: backquoted strings (and "<`...`>") stay whole and
 // unchanged, double quotes are dropped and group spaces; an empty token ends it.
 std::vector<std::u16string> TokenizeCommandLine(std::u16string_view commandLine);
+// Whether anything follows the program path (even a token that ends the line).
+bool HasArguments(std::u16string_view commandLine);
 
 // The program path with its extension replaced by `suffix` (appended when the
 // path has no ".").

@@ -68,6 +68,7 @@ class Evaluator {
 
   std::int32_t evaluate(std::size_t pos, std::size_t end);
   EvalError error() const { return error_; }
+  int peak() const { return peak_; }
 
  private:
   std::int32_t evaluateRange(std::size_t pos, std::size_t end);
@@ -82,6 +83,7 @@ class Evaluator {
   const NamedValues& names_;
   const CallHook& hook_;
   int& depth_;
+  int peak_ = 0;
   EvalError error_ = EvalError::None;
 };
 
@@ -216,6 +218,7 @@ std::int32_t Evaluator::evaluate(std::size_t pos, std::size_t end) {
     return 0;
   }
   ++depth_;
+  if (depth_ > peak_) peak_ = depth_;
   value = evaluateRange(pos, end);
   --depth_;
   return value;
@@ -261,7 +264,7 @@ EvalResult Evaluate(std::u16string_view expression, const NamedValues& names, co
                     int& depth) {
   Evaluator evaluator(expression, names, hook, depth);
   std::int32_t value = evaluator.evaluate(0, expression.size());
-  return {evaluator.error() == EvalError::None ? value : 0, evaluator.error()};
+  return {evaluator.error() == EvalError::None ? value : 0, evaluator.error(), evaluator.peak()};
 }
 
 }  // namespace ravlin

@@ -35,12 +35,15 @@ using CallHook = std::function<CallResult(std::u16string_view)>;
 struct EvalResult {
   std::int32_t value = 0;
   EvalError error = EvalError::None;
+  int peakDepth = 0;  // the deepest `depth` the evaluation reached
 };
 
 // Sub-expressions nested deeper than this, counted over all evaluations that
-// share one `depth` counter (calls inside calls), fail with Unexpected rather
-// than run out of stack.
-inline constexpr int kMaxEvalNesting = 300;
+// share one `depth` counter, fail with Unexpected rather than run out of stack.
+// The language gives each item or macro level a counter of its own (the calls
+// of built-in functions inside it share it), so the stack holds at most the
+// recursion limit's 128 levels of this nesting; RAVLIN links a stack for that.
+inline constexpr int kMaxEvalNesting = 200;
 
 // Errors are returned, never reported; the language's wrapper reports them.
 // `depth` is the nesting already in use by enclosing evaluations.

@@ -40,6 +40,7 @@ const Builtin* FindBuiltin(std::u16string_view name) {
 }
 
 std::int32_t CallBuiltin(RunContext& ctx, const Builtin& builtin, std::u16string_view raw) {
+  if (ctx.runEnded) return 0;
   std::int32_t result = builtin.fn(ctx, raw);
   if (ctx.logging) {
     std::u16string line = u"\t";

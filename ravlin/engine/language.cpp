@@ -1,5 +1,6 @@
 #include "ravlin/engine/language.h"
 
+#include <algorithm>
 #include <array>
 
 #include "ravlin/engine/function_table.h"
@@ -43,9 +44,14 @@ std::int32_t RunDefinitionBody(RunContext& ctx, Section section, std::u16string_
   }
   std::u16string prepared = PrepareText(*definition, true);
   if (prepared.empty()) return 0;
-  std::u16string text = SubstituteParameters(prepared, name, arguments);
-  if (text.empty()) return 0;
-  return section == Section::Items ? RunFunctionText(ctx, text) : EvaluateExpression(ctx, text);
+  std::optional<std::u16string> text = SubstituteParameters(prepared, name, arguments, kMaxTextChars);
+  if (!text) {
+    EndRun(ctx, u"Text too long", SectionName(section), name);
+    return 0;
+  }
+  ctx.peakTextChars = std::max(ctx.peakTextChars, text->size());
+  if (text->empty()) return 0;
+  return section == Section::Items ? RunFunctionText(ctx, *text) : EvaluateExpression(ctx, *text);
 }
 
 std::int32_t RunDefinition(RunContext& ctx, Section section, std::u16string_view name,
@@ -54,9 +60,13 @@ std::int32_t RunDefinition(RunContext& ctx, Section section, std::u16string_view
     ReportError(ctx, u"High recursion level", SectionName(section), name);
     return 0;
   }
-  if (!TakeStep(ctx)) return 0;
+  if (!TakeStep(ctx, SectionName(section), name)) return 0;
   ++ctx.recursionLevel;
+  // Each level counts its own expression nesting; the recursion limit bounds the levels.
+  const int enclosingDepth = ctx.evalDepth;
+  ctx.evalDepth = 0;
   std::int32_t result = RunDefinitionBody(ctx, section, name, arguments);
+  ctx.evalDepth = enclosingDepth;
   if (ctx.logging) {
     std::u16string line = u"I\t";
     line.append(name).append(u"(").append(arguments).append(u") -> ").append(DecimalText(result));
@@ -146,7 +156,7 @@ std::int32_t RunAction(RunContext& ctx, std::u16string_view name) {
     ParsedCall call = ParseCall(std::u16string_view(text).substr(pos));
     // A character that starts neither a name nor an argument list (a stray
     // comma) ends the action here: nothing after it could be read reliably.
-    if (call.consumed == 0) break;
+    if (call.consumed == 0 || ctx.runEnded) break;
     RunItem(ctx, call.name, call.arguments);
     pos += call.consumed;
   }
@@ -164,7 +174,7 @@ std::int32_t RunMacro(RunContext& ctx, std::u16string_view name, std::u16string_
 std::int32_t RunFunctionText(RunContext& ctx, std::u16string_view prepared) {
   std::int32_t result = 0;
   std::size_t pos = 0;
-  while (pos < prepared.size()) {
+  while (pos < prepared.size() && !ctx.runEnded) {
     Group group = NextGroup(prepared, pos);
     std::optional<BoundCall> check = ResolveField(ctx, group.fields[1], u"Check command");
     std::optional<BoundCall> undoCheck = ResolveField(ctx, group.fields[3], u"Undo check command");
@@ -172,7 +182,9 @@ std::int32_t RunFunctionText(RunContext& ctx, std::u16string_view prepared) {
     std::optional<std::int32_t> applied = Apply(ctx, group.fields[0]);
     if (!applied) return 0;
     result = *applied;
-    if (TookEffect(ctx, check, undoCheck)) AppendUndo(ctx, group.fields[2]);
+    // A group cut off by the end of the run cannot be verified: nothing is
+    // recorded for it, so the saved undo string holds only verified changes.
+    if (!ctx.runEnded && TookEffect(ctx, check, undoCheck)) AppendUndo(ctx, group.fields[2]);
     break;
   }
   if (ctx.logging) {
@@ -183,8 +195,8 @@ std::int32_t RunFunctionText(RunContext& ctx, std::u16string_view prepared) {
   return result;
 }
 
-std::u16string SubstituteParameters(std::u16string_view definition, std::u16string_view name,
-                                    std::u16string_view arguments) {
+std::optional<std::u16string> SubstituteParameters(std::u16string_view definition, std::u16string_view name,
+                                                   std::u16string_view arguments, std::size_t maxChars) {
   std::array<std::u16string_view, 10> params{};
   params[0] = name;
   std::vector<std::u16string_view> args = SplitArguments(arguments);
@@ -193,8 +205,11 @@ std::u16string SubstituteParameters(std::u16string_view definition, std::u16stri
   for (std::size_t i = 0; i < definition.size(); ++i) {
     char16_t c = definition[i];
     if (c == u'#' && i + 1 < definition.size() && definition[i + 1] >= u'0' && definition[i + 1] <= u'9') {
-      out += params[definition[++i] - u'0'];
+      std::u16string_view param = params[definition[++i] - u'0'];
+      if (param.size() > maxChars - out.size()) return std::nullopt;
+      out += param;
     } else {
+      if (out.size() >= maxChars) return std::nullopt;
       out += c;
     }
   }
@@ -209,6 +224,7 @@ std::optional<std::int32_t> TryEvaluate(RunContext& ctx, std::u16string_view exp
   CallHook hook = [&ctx](std::u16string_view rest) { return CallFromExpression(ctx, rest); };
   EvalResult result = Evaluate(expression, *used, hook, ctx.evalDepth);
   ctx.activeNames = saved;
+  ctx.peakEvalDepth = std::max(ctx.peakEvalDepth, result.peakDepth);
   if (result.error != EvalError::None) {
     ReportError(ctx, u"Wrong expression", u"Expression", expression);
     return std::nullopt;

@@ -16,12 +16,24 @@ std::u16string ToU16(std::string_view ascii) { return {ascii.begin(), ascii.end(
 
 std::u16string DecimalText(std::int64_t value) { return ToU16(std::to_string(value)); }
 
-bool TakeStep(RunContext& ctx) {
+bool TakeStep(RunContext& ctx, std::u16string_view context, std::u16string_view text) {
+  if (ctx.runEnded) {
+    return false;
+  }
   if (ctx.stepBudget <= 0) {
+    EndRun(ctx, u"Too many steps", context, text);
     return false;
   }
   --ctx.stepBudget;
   return true;
+}
+
+void EndRun(RunContext& ctx, std::u16string_view message, std::u16string_view context, std::u16string_view text) {
+  if (ctx.runEnded) {
+    return;
+  }
+  ReportError(ctx, message, context, text);
+  ctx.runEnded = true;
 }
 
 std::u16string_view SectionName(Section section) {
@@ -70,6 +82,9 @@ void LogLine(RunContext& ctx, std::u16string_view text) {
 
 void ReportError(RunContext& ctx, std::u16string_view message, std::u16string_view context,
                  std::u16string_view text) {
+  if (ctx.runEnded) {
+    return;
+  }
   std::u16string line = u"ERR\t'";
   line.append(message).append(u"', ").append(context).append(u": ").append(text);
   LogLine(ctx, line);

@@ -22,8 +22,12 @@ inline constexpr std::size_t kIniValueChars = 1023;
 inline constexpr std::size_t kVariableCount = 4096;
 // Item and macro calls plus loop rounds allowed in one run: a run that would
 // take longer (an endless loop, or items that call themselves several times at
-// every level) is cut off there; loops end and further calls yield 0.
+// every level) is reported once and ended there (see EndRun).
 inline constexpr std::int64_t kDefaultStepBudget = 50'000'000;
+// The longest text that parameter substitution may make (2 MB): arguments that
+// repeat their parameters multiply the text at every level. Prepared texts are
+// never longer than their definition or command-line token.
+inline constexpr std::size_t kMaxTextChars = std::size_t{1} << 20;
 
 struct RunContext {
   explicit RunContext(Platform p) : platform(p) {}
@@ -51,12 +55,25 @@ struct RunContext {
   // Names bound by the innermost function that binds any; calls made inside its
   // evaluation see them too.
   const NamedValues* activeNames = nullptr;
+  // Expression nesting of the current item or macro level (see kMaxEvalNesting).
   int evalDepth = 0;
   std::int64_t stepBudget = kDefaultStepBudget;
+  // Set when a budget was spent: every later operation yields 0 at once and the
+  // remaining command-line tokens are skipped; the end of run still happens.
+  bool runEnded = false;
+  // The deepest expression nesting and the longest substituted text so far.
+  int peakEvalDepth = 0;
+  std::size_t peakTextChars = 0;
 };
 
-// Takes one step of the run's budget; false once it is spent.
-bool TakeStep(RunContext& ctx);
+// Takes one step of the run's budget; false once it is spent or the run has
+// ended. Running out ends the run with "Too many steps" (context and text name
+// what was about to run).
+bool TakeStep(RunContext& ctx, std::u16string_view context, std::u16string_view text);
+
+// Reports a spent budget (once per run) and ends the run: nothing after it
+// runs, and the end of run (undo saved, sends awaited) follows the token.
+void EndRun(RunContext& ctx, std::u16string_view message, std::u16string_view context, std::u16string_view text);
 
 enum class Section { Actions, Items, Macros };
 std::u16string_view SectionName(Section section);
@@ -66,6 +83,7 @@ std::u16string_view SectionName(Section section);
 std::optional<std::u16string> LookupDefinition(RunContext& ctx, Section section, std::u16string_view name);
 
 // Logs the error and shows the box; OK there ends the process with code 1.
+// Nothing is reported once the run has ended.
 void ReportError(RunContext& ctx, std::u16string_view message, std::u16string_view context,
                  std::u16string_view text);
 

@@ -15,8 +15,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   ravlin::ProfileWin32 profile;
   ravlin::WindowsWin32 windows;
   ravlin::SystemWin32 system;
-  std::wstring program = win32::ModulePath();
-  int code = ravlin::RunCommandLine({profile, windows, system}, win32::AsU16(GetCommandLineW()), win32::AsU16(program));
+  int code = 1;
+  try {
+    std::wstring program = win32::ModulePath();
+    code = ravlin::RunCommandLine({profile, windows, system}, win32::AsU16(GetCommandLineW()), win32::AsU16(program));
+  } catch (...) {
+    code = 3;  // no exception leaves the program; the budgets keep runs from raising any
+  }
   // Ends here, before the window system goes away under a send thread that may still run.
   ExitProcess(static_cast<UINT>(code));
 }

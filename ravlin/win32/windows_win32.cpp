@@ -43,11 +43,16 @@ DWORD WINAPI AsyncSendThread(LPVOID param) {
   return 0;
 }
 
+// A send thread only waits for a reply: it needs little of the large stack the
+// program links with for deep macro recursion.
+constexpr SIZE_T kSendThreadStack = 256 * 1024;
+
 // The count goes up before the thread exists so the end of run cannot miss it.
 std::int64_t StartAsync(std::unique_ptr<AsyncSend> send, std::atomic<int>& running) {
   send->running = &running;
   running.fetch_add(1);
-  HANDLE thread = CreateThread(nullptr, 0, AsyncSendThread, send.get(), 0, nullptr);
+  HANDLE thread =
+      CreateThread(nullptr, kSendThreadStack, AsyncSendThread, send.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (!thread) {
     running.fetch_sub(1);
     return 0;

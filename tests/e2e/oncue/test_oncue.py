@@ -313,3 +313,37 @@ def test_font_is_added_for_the_host_and_removed_at_unload(tmp_path):
         host.unload()
         host.wait_for(lambda r: r["event"] == "plugin_unload")
         assert not host.font_available("Qvtst Probe")
+
+
+def test_nested_evaluations_are_reported_not_overflowing_the_thread_stack(tmp_path):
+    # A self-referencing Set /C inside 60 brackets: each expansion evaluates the
+    # text again. The budget is reported as an evaluator error; the host lives on.
+    brackets = 60
+    value = "(" * brackets + "Set('~/C','%X%')" + ")" * brackets
+    plugin = PluginDir(tmp_path, f'Set X "{value}"\nSet /C Y "%X%"\nIniWrite {{OUT}} R AFTER yes\n')
+    with plugin.host() as host:
+        box = qvtest.boxwatch(host.pid, press="OK", timeout=30)
+        results = wait_key(plugin, "AFTER")
+        assert host.pid and not host.stdout_events("exit")  # still running
+    assert box["found"] and box["pressed"]
+    assert "Incorrect syntax in expression: " in box["text"]
+    assert results["AFTER"] == "yes"
+
+
+def test_finalisation_under_the_loader_lock_does_not_wait_for_ever(tmp_path):
+    # The host frees the plug-in during the start-up section, so the finalisation
+    # section runs later on the start-up thread under the loader lock. Meanwhile
+    # the host ends its process, which waits for that lock; a CommandExec that
+    # waited for the host's thread then would never return.
+    plugin = PluginDir(tmp_path, "Sleep 1500\nIniWrite {OUT} R INIT yes\n"
+                                 "Pragma OncueFinalizeSection\nSleep 2500\nCommandExec cm_Late\n"
+                                 "IniWrite {OUT} R FIN yes\n")
+    host = plugin.host()
+    with host:
+        host.wait_for(lambda r: r["event"] == "plugin_load")
+        host.unload()
+        host.wait_for(lambda r: r["event"] == "plugin_unload")
+        wait_key(plugin, "INIT")
+        code = host.close(timeout=60)
+    assert code == 0
+    assert plugin.results().get("FIN") == "yes"

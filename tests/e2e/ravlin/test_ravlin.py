@@ -153,6 +153,28 @@ def test_usage_box(ravlin, tmp_path):
     assert box["text"].endswith("Undo feature requires write access for configuration file.")
 
 
+def test_empty_token_ends_the_line_but_not_the_run(ravlin, tmp_path):
+    code, _, _, box = qvtest.run_answering(str(ravlin / "RAVLIN.exe"), ["", "Missing"], press="OK",
+                                           box_timeout=10, env=env_for(tmp_path))
+    assert not box["found"]  # neither the usage box nor an error for the action after ""
+    assert code == 0
+    assert own_settings(ravlin)["Actions"]["Undo"] == ""  # the end of the run still happened
+
+
+def test_deep_macro_recursion_fits_the_program_stack(ravlin, tmp_path):
+    # 128 macro levels (the recursion limit), each nested as deep as one level may.
+    nest = 195
+    deep = "test(" * nest + "deep" + ")" * nest
+    (ravlin / "RAVLIN.ini").write_text(f"[Macros]\nf=if(#1<=1,1,1+f(#1-1))\ndeep={deep}\n")
+    out = tmp_path / "out.ini"
+    text = f"set_ini(`{qvtest.winpath(out)}`,r,f,f(120)) eval(deep) set_ini(`{qvtest.winpath(out)}`,r,after,1)"
+    assert run(ravlin, tmp_path, "/w-", "/ef", text) == 0
+    parser = configparser.ConfigParser()
+    parser.read_string(out.read_bytes().decode("utf-16") if out.read_bytes()[:2] == b"\xff\xfe"
+                       else out.read_text("latin-1"))
+    assert (parser["r"]["f"], parser["r"]["after"]) == ("120", "1")
+
+
 def test_message_families(ravlin, tmp_path):
     text = "vcd(`C:\\a`,`D:\\b`,`s`) vcd(`C:\\a`,,) vcm(100) vcm(101,1) msg($401,5,6) vem(`cm_ReloadBarIcons`,1)"
     with qvtest.HostSim() as host:

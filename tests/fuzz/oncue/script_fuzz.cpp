@@ -1,11 +1,15 @@
-// Any script loads and runs both sections against a system that only records.
+// Any script loads and runs both sections against a system that only records,
+// through the same guarded entry the plug-in's thread and unload use; whatever
+// it nests, its evaluations stay within the nesting budget.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "fake_system.h"
 #include "oncue/commands.h"
 #include "oncue/engine.h"
+#include "oncue/plugin_core.h"
 #include "oncue/text_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                   return std::u16string(b.begin(), b.end());
                                                 });
   engine.LoadScriptText(text);
-  engine.RunLines(engine.script.onInit);
-  engine.RunLines(engine.script.onFinish);
+  oncue::RunStartSection(engine);
+  oncue::RunFinishSection(engine);
+  if (engine.PeakNesting() > oncue::kMaxNesting + 4) std::abort();
   return 0;
 }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       SplitArguments(call.arguments);
       rest.remove_prefix(call.consumed == 0 ? 1 : call.consumed);
     }
-    SubstituteParameters(prepared, u"n", prepared);
+    SubstituteParameters(prepared, u"n", prepared);  // nothing when it would grow past the bound
   }
   return 0;
 }

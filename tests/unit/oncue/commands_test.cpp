@@ -110,6 +110,16 @@ TEST(HostCommands, CommandExecBytes) {
   EXPECT_EQ(std::get<2>(r.sys.copyData[3]), std::string("C:\\a b\r\0", 8));
 }
 
+TEST(HostCommands, QuotingErrorsInSwitchValuesAreReported) {
+  Runner r;
+  r.ExpectReports({{"CommandExec /CD:\"X Y\"", u"Missing closing quote for string:  X"},
+                   {"ShellExec /WAIT:\"5\"x a.exe", u"Unexpected quote \" in string: 5\"x"}});
+  EXPECT_EQ(r.sys.copyData.size(), 1u);  // the command still runs, as after any argument's quoting error
+  r.sys.boxes.clear();
+  r.Run("CommandExec /CD:\"ab\" left");  // a quoted value that is whole reports nothing
+  EXPECT_TRUE(r.sys.boxes.empty()) << N(r.sys.LastMessage());
+}
+
 TEST(HostCommands, ShellExecCommandLinesAndRegistration) {
   Runner r;
   r.sys.assoc[u".txt"] = u"C:\\ed\\ed.exe";

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <limits>
+#include <utility>
+
 #include "oncue/eparser.h"
 #include "oncue/number_text.h"
 #include "test_text.h"
@@ -116,6 +120,32 @@ TEST(Evaluator, DeepNestingIsReportedNotOverflowed) {
   EXPECT_THROW(p.GetResult(), TParserException);
 }
 
+// The C runtime's locale belongs to the whole host process: another library
+// may switch it to one with a decimal comma at any time.
+class CommaLocale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"German_Germany.1252", "de_DE.UTF-8", "de_DE", "German", "de-DE"}) {
+      if (std::setlocale(LC_ALL, name)) return;
+    }
+    GTEST_SKIP() << "no locale with a decimal comma on this system";
+  }
+  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+TEST_F(CommaLocale, NumbersKeepTheDecimalPoint) {
+  ASSERT_EQ(std::localeconv()->decimal_point[0], ',');
+  const std::pair<const char*, const char*> rows[] = {{"1.5+1", "2.50"}, {"7/2", "3.50"}, {"-2.25", "-2.25000"},
+                                                      {"0.5 < 0.6", "1"}};
+  for (const auto& [expr, result] : rows) {
+    TFEParser p = MakeParser();
+    p.SetExpr(U(expr));
+    EXPECT_EQ(N(p.GetResult()), result) << expr;
+  }
+  EXPECT_EQ(StrictToFloat(u"1.5"), 1.5);
+  EXPECT_EQ(LenientToFloat(u"2.5x"), 2.5);
+}
+
 TEST(NumberText, Conversions) {
   EXPECT_EQ(StrictToFloat(u" -1.5e1"), -15.0);
   EXPECT_FALSE(StrictToFloat(u"12abc"));
@@ -123,6 +153,11 @@ TEST(NumberText, Conversions) {
   EXPECT_EQ(LenientToFloat(u"12abc"), 12.0);
   EXPECT_EQ(LenientToFloat(u"abc"), 0.0);
   EXPECT_EQ(FormatNumber(-3, 2), u"-3");
+  EXPECT_EQ(FormatNumber(1.0 / 3, 2), u"0.33");
+  EXPECT_EQ(FormatFixed(1e20, 2), u"100000000000000000000.00");
+  EXPECT_EQ(StrictToFloat(u"+.5"), 0.5);
+  EXPECT_EQ(LenientToFloat(u"1e999x"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(LenientToFloat(u"-1e-999"), 0.0);
   EXPECT_EQ(ToInt64(u"$FF"), 255);
   EXPECT_EQ(ToInt64(u"0x10"), 16);
   EXPECT_EQ(ToInt64(u" -12"), -12);

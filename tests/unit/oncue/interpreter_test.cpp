@@ -68,6 +68,13 @@ TEST(Conditionals, Table) {
   }
 }
 
+TEST(Conditionals, Message20NamesTheKeywordAsTheLanguageSpellsIt) {
+  Runner r;
+  r.ExpectReports({{"elseif 1=1 then", u"\"ElseIf\" keyword has not opening \"If\""},
+                   {"ELSE", u"\"Else\" keyword has not opening \"If\""},
+                   {"endIF", u"\"EndIf\" keyword has not opening \"If\""}});
+}
+
 TEST(Conditionals, FunctionFormWithFileExist) {
   Runner r;
   r.sys.files[u"C:\\data\\a.txt"] = "x";
@@ -143,6 +150,35 @@ TEST(Expressions, CommandsCalledFromExpressions) {
   EXPECT_EQ(r.Var("B"), "0");
   EXPECT_EQ(r.Var("C"), "");  // evaluator error: reported, not assigned
   EXPECT_EQ(r.Var("E"), "3");
+}
+
+// Commands called from expressions that evaluate their own argument nest one
+// evaluation in another; all of them share one budget with the brackets.
+TEST(Expressions, NestedEvaluationsShareOneBudget) {
+  const std::string self = "Set('~/C','%X%')";
+  const std::string rows[] = {
+      self,                                                        // a chain of Set /C
+      std::string(60, '(') + self + std::string(60, ')'),          // brackets around it
+      "StrLen(" + self + ")",                                      // another command between
+      self + " & " + self + " & " + self,                          // fanning out at every level
+  };
+  for (const std::string& x : rows) {
+    Runner r;
+    r.e.SetVar(u"X", U(x), TVarType::vtNormal);
+    r.RunScript("Set /C Y \"%X%\"\nSet AFTER yes");
+    ASSERT_EQ(r.sys.boxes.size(), 1u) << x;  // reported once, however wide the fan
+    EXPECT_TRUE(r.sys.LastMessage().starts_with(u"Incorrect syntax in expression: ")) << x;
+    EXPECT_EQ(r.Var("AFTER"), "yes") << x;  // the script goes on as after any error
+    EXPECT_LE(r.e.PeakNesting(), kMaxNesting + 4) << x;
+  }
+}
+
+TEST(Expressions, ShallowNestedEvaluationsStillWork) {
+  Runner r;
+  r.e.SetVar(u"X", u"StrLen(Set('~/C','100*10'))", TVarType::vtNormal);
+  r.RunScript("Set /C Y \"%X%\"");
+  EXPECT_EQ(r.Var("Y"), "4");
+  EXPECT_TRUE(r.sys.boxes.empty()) << N(r.sys.LastMessage());
 }
 
 }  // namespace

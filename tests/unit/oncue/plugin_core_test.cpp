@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "fake_system.h"
+#include "oncue/commands.h"
 #include "oncue/plugin_core.h"
+#include "oncue/text_limit.h"
 #include "test_text.h"
 
 namespace oncue {
@@ -21,13 +25,16 @@ TEST(PluginCore, PathsAndExtensions) {
 }
 
 TEST(PluginCore, CommandTableLines) {
-  const auto table = ParseCommandTable(u"cm_Foo=12;comment\r\n\r\nnoequals\ncm_Bar=z1\n cm_Sp = 7 \ncm_Last=9");
-  ASSERT_EQ(table.size(), 3u);
+  const auto table =
+      ParseCommandTable(u"cm_Foo=12;comment\r\n\r\nnoequals\ncm_Bar=z1\n cm_Sp = 7 \na;b=5\ncm_Last=9");
+  ASSERT_EQ(table.size(), 4u);
   EXPECT_EQ(table[0].CommandStr, u"cm_Foo");
   EXPECT_EQ(table[0].CommandVal, 12);
   EXPECT_EQ(table[1].CommandVal, 0);
   EXPECT_EQ(table[2].CommandStr, u" cm_Sp ");  // names are not trimmed
   EXPECT_EQ(table[2].CommandVal, 0);           // " 7 " has a blank after the digits
+  EXPECT_EQ(table[3].CommandStr, u"a;b");
+  EXPECT_EQ(table[3].CommandVal, 0);  // the ";" before the "=" leaves an empty number
 }
 
 TEST(PluginCore, LanguageMacro) {
@@ -96,6 +103,54 @@ TEST(PluginCore, MissingScriptAndSubprocess) {
   sys.files[u"C:\\p\\Oncue.cfg"] = "Pragma OncueLoadInSubprocess";
   TEngine e4(sys);
   EXPECT_EQ(PrepareStart(e4, facts, nullptr, ErrorMacro, ErrorMacro), TStartOutcome::Started);
+}
+
+// A system that runs out of memory when a script writes an INI key.
+struct ExhaustedSystem : FakeSystem {
+  bool IniWrite(const std::u16string&, const std::u16string&, const std::u16string&, const std::u16string&) override {
+    throw std::bad_alloc();
+  }
+};
+
+TEST(PluginCore, AnExceptionEndsTheSectionWithMessage8) {
+  ExhaustedSystem sys;
+  TEngine e(sys);
+  RegisterBuiltins(e);
+  e.LoadScriptText(u"Set A 1\nIniWrite f s k v\nSet B 2\n"
+                   u"Pragma OncueFinalizeSection\nSet C 3\nIniWrite f s k v\nSet D 4\n");
+  e.fonts.push_back(TTempFont{u"f.ttf", 16});
+  RunStartSection(e);
+  EXPECT_EQ(N(e.GetVar(u"A")), "1");
+  EXPECT_EQ(N(e.GetVar(u"B")), "");  // the section ended at line 2
+  ASSERT_EQ(sys.boxes.size(), 1u);
+  EXPECT_EQ(sys.boxes[0].text, u"Error in command at line [2]:\r\rError executing command.");
+  RunFinishSection(e);
+  EXPECT_EQ(N(e.GetVar(u"C")), "3");
+  EXPECT_EQ(N(e.GetVar(u"D")), "");
+  EXPECT_EQ(sys.boxes.size(), 2u);
+  EXPECT_EQ(sys.log.back(), u"removefont:f.ttf:16");  // what the script left is still released
+  EXPECT_TRUE(e.fonts.empty());
+}
+
+TEST(PluginCore, TextsThatDoubleEndTheSectionAtTheBound) {
+  const std::string rows[] = {
+      "Set X %X%%X%",                                                 // a variable expanded into itself
+      "Set /C X \"StrReplace(StrReplace('%X%','a','aaaa'),'a','aaaa')\"",  // replacements nested in one expression
+      "SetEnv /AD X %X%",                                             // an environment variable appended to itself
+  };
+  for (const std::string& grow : rows) {
+    FakeSystem sys;
+    TEngine e(sys);
+    RegisterBuiltins(e);
+    std::string script = grow.starts_with("SetEnv") ? "SetEnv X abcdefgh\n" : "Set X abcdefgh\n";
+    for (int i = 0; i < 40; ++i) script += grow + "\n";
+    e.LoadScriptText(U(script + "Set AFTER no\n"));
+    RunStartSection(e);
+    ASSERT_EQ(sys.boxes.size(), 1u) << grow;
+    EXPECT_TRUE(sys.LastMessage().ends_with(u"Error executing command.")) << grow;
+    EXPECT_EQ(N(e.GetVar(u"AFTER")), "") << grow;
+    EXPECT_LE(e.GetVar(u"X").size(), kMaxTextChars) << grow;
+  }
 }
 
 }  // namespace

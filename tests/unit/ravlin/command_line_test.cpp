@@ -80,6 +80,31 @@ TEST(CommandLine, WholeRunSavesUndoAndRunsEachMode) {
   EXPECT_TRUE(h.errors().empty());
 }
 
+TEST(CommandLine, AnEmptyTokenEndsTheLineButNotTheRun) {
+  const std::pair<const char16_t*, int> rows[] = {
+      {u"RAVLIN.exe", 1}, {u"\"C:\\r x\\RAVLIN.exe\"  ", 1}, {u"RAVLIN.exe \"\" Missing", 0}, {u"RAVLIN.exe \"\"", 0}};
+  for (const auto& [line, code] : rows) {
+    Harness h;
+    EXPECT_EQ(RunCommandLine(h.ctx.platform, line, u"C:\\r\\RAVLIN.exe"), code) << U8(line);
+    EXPECT_EQ(h.system.usage.empty(), code == 0) << U8(line);
+    EXPECT_TRUE(h.errors().empty()) << U8(line);  // the action after "" is not run
+    // The end of the run still saves the (empty) undo string.
+    EXPECT_EQ(h.profile.get(u"C:\\r\\RAVLIN.ini", u"Actions", u"Undo").has_value(), code == 0) << U8(line);
+  }
+}
+
+TEST(CommandLine, TheEndOfTheRunFollowsASpentBudget) {
+  Harness h;
+  h.ctx.stepBudget = 10;
+  DispatchToken(h.ctx, u"/ef");
+  DispatchToken(h.ctx, u"varset(3,3),,Back|1");
+  DispatchToken(h.ctx, u"loop(1)");
+  EXPECT_TRUE(h.ctx.runEnded);
+  EndOfRun(h.ctx);
+  EXPECT_EQ(h.profile.get(u"own.ini", u"Actions", u"Undo"), u"Back");  // what took effect can be undone
+  EXPECT_EQ(h.errors(), std::vector<std::u16string>{u"Too many steps|Expression|1"});
+}
+
 TEST(CommandLine, OnlySwitchesSaveAnEmptyUndoAndWaitForSends) {
   Harness h;
   h.windows.running = 1;

@@ -87,5 +87,19 @@ TEST(IniFunctions, HostSectionsFollowRedirection) {
   EXPECT_EQ(h.profile.get(h.ctx.hostMainFile, u"Colors", u"D"), u"v");
 }
 
+TEST(IniFunctions, AnUnsetHostFileIsNeverWritten) {
+  for (const char16_t* main : {u"%VARNIX_INI%", u""}) {
+    Harness h;
+    h.ctx.hostMainFile = main;
+    EXPECT_EQ(h.eval(u"set_vxini(Layout,X,`1`)"), 0) << U8(main);
+    EXPECT_EQ(h.eval(u"set_vxini(Colors,Y,5)"), 0) << U8(main);
+    EXPECT_EQ(h.eval(u"set_vxini(Colors,Y,5,,0)"), 0) << U8(main);
+    EXPECT_TRUE(h.profile.entries.empty()) << U8(main);
+    EXPECT_EQ(h.eval(u"vxini(Layout,X)"), 1) << U8(main);     // reads give the defaults
+    EXPECT_EQ(h.eval(u"vxini(Layout,X,#+1)"), 1) << U8(main);  // the numeric default is 0
+    EXPECT_TRUE(h.errors().empty()) << U8(main);
+  }
+}
+
 }  // namespace
 }  // namespace ravlin::testing

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
+#include "ravlin/engine/evaluator.h"
 #include "ravlin/engine/language.h"
 #include "ravlin/engine/text_prep.h"
 
@@ -101,6 +102,58 @@ TEST(Items, ExponentialSelfCallsAreCutByTheStepBudget) {
   h.define(u"Items", u"fork", u"run_item(fork)run_item(fork)");
   RunItem(h.ctx, u"fork", u"");
   EXPECT_EQ(h.ctx.stepBudget, 0);
+}
+
+TEST(Items, GrowingSubstitutionEndsTheRunAtTheTextBound) {
+  Harness h;
+  h.define(u"Items", u"grow", u"run_item(grow,#1#1#1#1)");
+  h.define(u"Items", u"after", u"varset(1,1)");
+  EXPECT_EQ(RunItem(h.ctx, u"grow", u"abcdefgh"), 0);
+  EXPECT_EQ(h.errors(), std::vector<std::u16string>{u"Text too long|Items|grow"});
+  EXPECT_GT(h.ctx.peakTextChars, kMaxTextChars / 4);
+  EXPECT_LE(h.ctx.peakTextChars, kMaxTextChars);
+  EXPECT_TRUE(h.ctx.runEnded);
+  EXPECT_EQ(RunItem(h.ctx, u"after", u""), 0);  // nothing runs after the end of the run
+  EXPECT_EQ(h.ctx.variables[1], 0);
+  EXPECT_EQ(h.ctx.recursionLevel, 0);
+  EXPECT_EQ(h.errors().size(), 1u);
+}
+
+TEST(Macros, EachLevelCountsItsOwnNestingUpToTheRecursionLimit) {
+  Harness h;
+  h.define(u"Macros", u"f", u"if(#1<=1,1,1+f(#1-1))");
+  EXPECT_EQ(RunMacro(h.ctx, u"f", u"120"), 120);
+  EXPECT_TRUE(h.errors().empty());
+  EXPECT_EQ(RunMacro(h.ctx, u"f", u"200"), 128);  // the 129th level is not entered
+  EXPECT_EQ(h.errors(), std::vector<std::u16string>{u"High recursion level|Macros|f"});
+  EXPECT_LE(h.ctx.peakEvalDepth, kMaxEvalNesting);
+}
+
+TEST(Macros, NestingIsBoundedPerLevel) {
+  Harness h;
+  std::u16string inner = std::u16string(150, u'(') + u"7" + std::u16string(150, u')');
+  h.define(u"Macros", u"inner", inner);
+  EXPECT_EQ(h.eval(std::u16string(150, u'(') + u"inner" + std::u16string(150, u')')), 7);
+  EXPECT_TRUE(h.errors().empty());
+  std::u16string tooDeep = std::u16string(kMaxEvalNesting + 1, u'(') + u"1";
+  EXPECT_EQ(h.eval(tooDeep), 0);
+  ASSERT_EQ(h.errors().size(), 1u);
+  EXPECT_TRUE(h.errors()[0].starts_with(u"Wrong expression|Expression|((("));
+}
+
+TEST(Budget, RunningOutIsReportedOnceAndEndsTheRun) {
+  Harness h;
+  h.ctx.logging = true;
+  h.ctx.stepBudget = 100;
+  h.define(u"Items", u"it", u"varset(2,2),,U");
+  EXPECT_EQ(h.eval(u"loop(1)+loop(1)+varset(1,5)"), 100);
+  EXPECT_EQ(h.ctx.variables[1], 0);  // no operation runs after the end
+  EXPECT_EQ(RunItem(h.ctx, u"it", u""), 0);
+  EXPECT_EQ(h.ctx.variables[2], 0);
+  EXPECT_EQ(h.errors(), std::vector<std::u16string>{u"Too many steps|Expression|1"});
+  EXPECT_EQ(h.system.boxes.size(), 1u);
+  EXPECT_NE(h.logText().find("\tERR\t'Too many steps', Expression: 1\n"), std::string::npos);
+  EXPECT_EQ(h.ctx.undo, u"");
 }
 
 TEST(Actions, RunItemCallsInOrderAndStopAtStrayCharacters) {

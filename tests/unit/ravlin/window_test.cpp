@@ -140,12 +140,23 @@ TEST(Window, SendKeys) {
       {u"send(`%(x`)", "v18 v88 ^v88 ^v18"},
       {u"send(`{ENTER 0}b`)", "v66 ^v66"},
       {u"send(`x`,0)", "v88 ^v88"},
+      {u"send(`x`,)", "v88 ^v88"},  // a trailing comma: nothing follows, the host is the target
   };
   for (const Row& row : rows) {
     WindowHarness h;
     EXPECT_EQ(h.eval(row.call), 0) << U8(row.call);
     EXPECT_EQ(h.windows.keyText(), row.keys) << U8(row.call);
   }
+}
+
+TEST(Window, TrailingCommaMeansNothingFollows) {
+  WindowHarness h;
+  EXPECT_EQ(h.eval(u"vem(`cm_A`,)"), 7);
+  EXPECT_EQ(h.eval(u"vcd(`C:\\a`,`D:\\b`,`s`,)"), 7);
+  ASSERT_EQ(h.windows.copies.size(), 2u);
+  EXPECT_EQ(h.windows.copies[0].mode, 0);  // sent and waited for
+  EXPECT_EQ(h.windows.copies[1].mode, 0);
+  EXPECT_TRUE(h.errors().empty());
 }
 
 TEST(Window, SendStopsWhenTheTargetLosesTheForeground) {
