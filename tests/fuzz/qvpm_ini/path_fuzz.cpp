@@ -74,9 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(joined == (glued.empty() ? std::string() : Clean(glued)));
   const std::string relative = std::string(a) + "\\" + std::string(b);
-  // "\n" names a folder no element can name (the elements hold no line break),
-  // so climbing out of it and back in is not mistaken for staying inside.
-  if (staysInside("\n", Clean("\n\\" + relative))) {
+  // "\n" names a folder no element can name (the elements hold no line break;
+  // the last one may, so such inputs skip this check), so climbing out of it
+  // and back in is not mistaken for staying inside.
+  if (b.find('\n') == std::string_view::npos && staysInside("\n", Clean("\n\\" + relative))) {
     const std::string folder = "C:\\" + std::string(base);
     require(staysInside(folder, Join({folder, a, b})));
   }
