@@ -1,7 +1,6 @@
 """Running scripts/release for the tests, and reading what it wrote: repository
 files, the programs' headers, imports and version resources (through the
 mingw-w64 binutils)."""
-import os
 import re
 import subprocess
 from pathlib import Path
@@ -108,12 +107,3 @@ def sha256sums(folder):
 def files_below(folder):
     root = Path(folder)
     return sorted(str(p.relative_to(root)) for p in root.rglob("*") if p.is_file())
-
-
-def winpath_case(path):
-    """A Windows path as qvpm writes it, compared without regard to case."""
-    return qvtest.winpath(path).lower()
-
-
-def size(path):
-    return os.path.getsize(path)
