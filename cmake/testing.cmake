@@ -1,7 +1,7 @@
 # Test tiers: unit (GoogleTest), e2e (pytest over the built programs), fuzz (libFuzzer).
 # Helpers: qv_add_unit_test, qv_add_e2e, qv_add_fuzz.
 set(QV_TESTS OFF)
-if(NOT QV_RELEASE32_ONLY)
+if(NOT QV_RELEASE32_ONLY AND NOT QV_RELEASE)
   set(QV_TESTS ON)
   enable_testing()
 endif()

@@ -1,12 +1,14 @@
 #include "keyloom/usage.h"
 
+#include "keyloom_version.h"
+
 namespace keyloom {
 
 std::string UsageText(const std::string& program) {
   const std::string& p = program;
   std::string t;
   t += "\n";
-  t += "Keyloom [Version 1.20]\n";
+  t += "Keyloom [Version " KEYLOOM_VERSION "]\n";
   t += "\n";
   t += "Queries sections and keys from INI formatted files.\n";
   t += "\n\n";

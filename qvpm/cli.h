@@ -4,10 +4,12 @@
 #include <string_view>
 
 #include "qvpm/u/utils.h"
+#include "qvpm_version.h"
 
 namespace qvpm {
 
-inline constexpr char kVersionText[] = "\t[ 24.2.1 ]";
+// QVPM_VERSION comes from qvpm/CMakeLists.txt, which gives the version resource the same text.
+inline constexpr char kVersionText[] = "\t[ " QVPM_VERSION " ]";
 
 // Argument 2, or empty when there is none or it begins with "-".
 std::string FirstOperand(const u::StringList& argv);
