@@ -5,6 +5,8 @@
 #include "qvpm/fileman/signed_zip.h"
 #include "qvpm/fileman/tempfile.h"
 #include "qvpm/pkgman/console_sink.h"
+#include "qvpm/pkgman/fetch_ahead.h"
+#include "qvpm/pkgman/fetch_plan.h"
 #include "qvpm/pkgman/install.h"
 #include "qvpm/u/quit.h"
 #include "qvpm/uini/fsys.h"
@@ -70,6 +72,13 @@ void updateIcons(Services& sv) {
 
 // Forced updates always, the others with "all" when they allow automatic updates.
 bool installListed(Services& sv, const std::vector<PackagePtr>& list, bool all) {
+  std::vector<PackagePtr> chosen;
+  for (const PackagePtr& p : list) {
+    if (p->Value("__force_update") == "true" || (all && p->GetBool("autoupdate"))) {
+      chosen.push_back(p);
+    }
+  }
+  sv.archives.expect(PlanArchives(sv.state, chosen));
   bool changed = false;
   for (const PackagePtr& p : list) {
     if (p->Value("__force_update") == "true") {
@@ -201,10 +210,12 @@ void RepoUpdate(Services& sv, const std::string& operand, bool dumpini, const st
   sv.state.main = RepoLoad(sv.state.mainRepoPath);
   carrySources(sv);
   updateIcons(sv);
+  FetchAhead ahead(sv.archives, sv.state.sources, ParallelDownloads(sv.state.local));
+  Services run = WithArchives(sv, ahead);
   bool changed = false;
   if (const PackagePtr gui = GetUpdateablePkg(*sv.state.main, sv.state.local, "_qvpm-gui")) {
     sysinfo::ConfirmTerminate = false;
-    changed = installPkg(sv, gui);
+    changed = installPkg(run, gui);
   }
   if (GetUpdateablePkg(*sv.state.main, sv.state.local, "_qvpm") && !sv.state.developerMode) {
     sv.deferred.Do(sv.state.root, sv.runner);
@@ -212,7 +223,8 @@ void RepoUpdate(Services& sv, const std::string& operand, bool dumpini, const st
     u::Quit(0);
   }
   std::vector<PackagePtr> list = Merge(*sv.state.main, sv.state.local);
-  changed = installListed(sv, list, all) || changed;
+  changed = installListed(run, list, all) || changed;
+  ahead.stop();
   if (changed) {
     list = Merge(*sv.state.main, sv.state.local);
     sv.deferred.Do(sv.state.root, sv.runner);

@@ -21,6 +21,7 @@ matching path prefix:
   "refuse"       closes the connection without an answer
   "stall"        announces the full length, sends its headers and then nothing
                  (until the server closes)
+  "plain"        answers as usual (a longer prefix exempted from a fault)
   "gather"       holds each answer until `count` requests of the prefix are in
                  progress at once (at most `wait` seconds, default 60); the most
                  seen at once is in `server.most_at_once[prefix]`
