@@ -111,18 +111,23 @@ void printResult(const Repository& main, const std::vector<PackagePtr>& list, bo
 
 }  // namespace
 
-u::Error repoDownload(const std::string& destination, u::StringList& sources) {
+u::Error repoDownload(const std::string& destination, u::StringList& sources, CatalogueRefresh* refresh) {
   if (sources.empty()) {
     u::Fatal("Список источников пуст");
   }
   const std::string temporary = fileman::MakeTempFilePath("repo");
+  CatalogueFetch fetch(temporary, refresh);
   std::string bytes;
   bool done = false;
+  bool notModified = false;
   for (size_t i = 0; i < sources.size() && !done; ++i) {
     const std::string number = std::to_string(i + 1);
-    if (u::Error e = fileman::DownloadFile(temporary, sources[i] + "/repo", true)) {
+    if (u::Error e = fetch.from(sources[i], notModified)) {
       u::WriteErr(e.text() + "\n");
       u::WriteOut("Скачать из " + number + "-го источника не удалось, следующий...\n");
+    } else if (notModified) {  // "main.repo" is what this source still has
+      std::swap(sources[0], sources[i]);
+      done = true;
     } else if (u::Error e = readCatalogue(temporary, bytes)) {
       u::WriteErr(e.text() + "\n");
       u::WriteOut("Распаковать из " + number + "-го источника не удалось, следующий...\n");
@@ -136,7 +141,11 @@ u::Error repoDownload(const std::string& destination, u::StringList& sources) {
   if (!done) {
     return u::Error("не удалось скачать файл");
   }
+  if (notModified) {
+    return {};
+  }
   u::Check(uini::fsys::WriteAtomic(destination, bytes), "can't create file");
+  fetch.accepted(sources[0], bytes);
   return {};
 }
 
@@ -203,11 +212,15 @@ void RepoUpdate(Services& sv, const std::string& operand, bool dumpini, const st
     sv.state.sources = {operand};
   }
   u::WriteOut("Обновление репозитория...\n");
-  if (u::Error e = repoDownload(sv.state.mainRepoPath, sv.state.sources)) {
+  CatalogueRefresh refresh(sv.state.local, sv.state.sources, sv.state.mainRepoPath);
+  if (u::Error e = repoDownload(sv.state.mainRepoPath, sv.state.sources, &refresh)) {
     u::WriteOut("Ошибка: не удалось обновить репозиторий:\n\t " + e.text() + "\n");
     return;
   }
   sv.state.main = RepoLoad(sv.state.mainRepoPath);
+  if (refresh.rememberIn(sv.state.local)) {
+    (void)sv.state.local.Write();  // not kept: the next update downloads in full
+  }
   carrySources(sv);
   updateIcons(sv);
   FetchAhead ahead(sv.archives, sv.state.sources, ParallelDownloads(sv.state.local));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "qvpm/pkgman/catalogue_refresh.h"
 #include "qvpm/pkgman/services.h"
 
 namespace pkgman {
@@ -17,7 +18,10 @@ void RepoUpdate(Services& sv, const std::string& operand, bool dumpini, const st
 // Fetches base + "/repo" from the sources in order, checks its signature and
 // writes its "main.repo" to `destination`. A later source that worked is
 // swapped with the first. Error "не удалось скачать файл" when none works.
-u::Error repoDownload(const std::string& destination, u::StringList& sources);
+// With `refresh`, a source that says the catalogue has not changed since it
+// was accepted (304) leaves `destination` as it is, and an accepted catalogue
+// is recorded in `refresh`.
+u::Error repoDownload(const std::string& destination, u::StringList& sources, CatalogueRefresh* refresh = nullptr);
 
 // Marks the catalogue's installed and updatable packages, carries the user's
 // "_" keys over, adds installed packages the catalogue lacks, and returns the
