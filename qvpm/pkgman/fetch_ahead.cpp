@@ -50,6 +50,7 @@ void FetchAhead::expect(const std::vector<std::string>& sha1s) {
   for (const std::string& sha1 : sha1s) {
     const bool repeated = std::any_of(fresh.begin(), fresh.end(), [&](const auto& e) { return e->sha1 == sha1; });
     if (!sha1.empty() && !known(sha1) && !repeated) {
+      forget(sha1);
       fresh.push_back(std::make_unique<Entry>());
       fresh.back()->sha1 = sha1;
     }
@@ -88,6 +89,19 @@ void FetchAhead::start(Entry& entry) {
   }
 }
 
+void FetchAhead::forget(const std::string& sha1) {
+  for (auto it = givenUp_.begin(); it != givenUp_.end();) {
+    if ((*it)->sha1 == sha1) {
+      if ((*it)->thread.joinable()) {
+        (*it)->thread.join();
+      }
+      it = givenUp_.erase(it);  // its file goes with it
+    } else {
+      ++it;
+    }
+  }
+}
+
 void FetchAhead::giveUp(std::unique_ptr<Entry> entry) {
   entry->cancel = true;
   if (entry->job) {
@@ -98,6 +112,7 @@ void FetchAhead::giveUp(std::unique_ptr<Entry> entry) {
 u::Error FetchAhead::fetch(const std::string& sha1, u::StringList& sources, fileman::FetchedArchive& fetched) {
   const auto found = std::find_if(plan_.begin(), plan_.end(), [&](const auto& e) { return e->sha1 == sha1; });
   if (found == plan_.end()) {
+    forget(sha1);
     return inner_.fetch(sha1, sources, fetched);
   }
   while (plan_.front()->sha1 != sha1) {

@@ -70,6 +70,9 @@ class FetchAhead final : public ArchiveStore {
   void topUp();
   void start(Entry& entry);
   void giveUp(std::unique_ptr<Entry> entry);
+  // Waits for a given-up transfer of `sha1` to end and removes its file, so
+  // that the archive can be fetched again under the same name.
+  void forget(const std::string& sha1);
 
   ArchiveStore& inner_;
   u::StringList& sources_;

@@ -29,7 +29,7 @@ matching path prefix:
 `server.requests` lists the paths asked in order; `server.log` the same as
 dicts with the headers that matter ("path", "range", "if-none-match",
 "if-modified-since") and the "status" answered. `server.body_bytes` counts the
-body bytes sent. PackageServer(root, rate=bytes per second per connection,
+body bytes sent, `server.wire_bytes` those and the request and header bytes. PackageServer(root, rate=bytes per second per connection,
 first_byte_delay=seconds) makes a far-away mirror of it (the benchmarks).
 
 Standard library only.
@@ -55,6 +55,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         server = self.server.owner
         entry = {"path": self.path, **{h: self.headers.get(h) for h in _HEADERS}}
+        server.count(0, len(self.raw_requestline) + len(str(self.headers)))
         with server.lock:
             server.requests.append(self.path)
             server.log.append(entry)
@@ -137,17 +138,20 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         match = re.fullmatch(r"bytes=(\d+)-(\d*)", (self.headers.get("Range") or "").strip())
         return int(match.group(1)) if match else None
 
+    def end_headers(self):
+        self.server.owner.count(0, sum(len(h) for h in getattr(self, "_headers_buffer", [])) + 2)
+        super().end_headers()
+
     def _send(self, status, body, length=None, close=False, extra=None, cut=None):
         server = self.server.owner
         self._entry["status"] = status
+        if server.first_byte_delay:
+            time.sleep(server.first_byte_delay)  # a mirror far away
         self.send_response(status)
         for key, value in (extra or {}).items():
             self.send_header(key, value)
         self.send_header("Content-Length", str(len(body) if length is None else length))
         self.end_headers()
-        if server.first_byte_delay:
-            self.wfile.flush()
-            time.sleep(server.first_byte_delay)
         sent = body if cut is None else body[:cut]
         self._write(sent)
         if close or cut is not None:
@@ -193,6 +197,7 @@ class PackageServer:
         self.requests = []
         self.log = []
         self.body_bytes = 0
+        self.wire_bytes = 0  # bodies, request lines and headers both ways
         self.most_at_once = {}
         self.lock = threading.Lock()
         self._gathering = threading.Condition(self.lock)
@@ -236,9 +241,10 @@ class PackageServer:
             self._cuts[options["prefix"]] = max(left - 1, 0)
             return left > 0
 
-    def count(self, n):
+    def count(self, body, other=0):
         with self.lock:
-            self.body_bytes += n
+            self.body_bytes += body
+            self.wire_bytes += body + other
 
     def gather(self, prefix, count, wait):
         with self._gathering:

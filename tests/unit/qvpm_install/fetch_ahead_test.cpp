@@ -135,10 +135,12 @@ TEST(FetchAhead, ArchivesTheRunPassesByAreGivenUpAndTheirFilesGo) {
     store.open("c");
     ASSERT_FALSE(ahead.fetch("c", sources, fetched));
     ASSERT_TRUE(store.waitStarted(4));
+    // Needed after all: the given-up transfer ends and its file goes before
+    // the archive is fetched again under the same name.
     ASSERT_FALSE(ahead.fetch("a", sources, fetched));
   }  // d was never taken: cancelled at the end
   EXPECT_EQ(store.log, (std::vector<std::string>{"prepare a", "prepare b", "prepare c", "take c", "prepare d",
-                                                 "fetch a", "dropped d", "dropped a", "dropped b"}));
+                                                 "dropped a", "fetch a", "dropped d", "dropped b"}));
 }
 
 TEST(FetchAhead, ArchivesNeededNowGoFirstAndOneAtATimeFetchesNothingAhead) {
