@@ -86,7 +86,7 @@ u::Error ResumableFile::openFor(int status, const HttpResponse& response, const 
   return {};
 }
 
-ResumableFile::Try ResumableFile::attempt(const std::string& url, HttpRequest request) {
+HttpRequest ResumableFile::requestFor(const std::string& url, HttpRequest request) {
   const std::string name = decipher_ ? UrlBaseName(url) : std::string();
   if (complete_ || name != name_) {
     restart();  // a finished file is never continued; another name is another keystream
@@ -98,6 +98,11 @@ ResumableFile::Try ResumableFile::attempt(const std::string& url, HttpRequest re
     request.ifNoneMatch.clear();  // validators belong to a whole copy, not to a piece
     request.ifModifiedSince.clear();
   }
+  return request;
+}
+
+ResumableFile::Try ResumableFile::attempt(const std::string& url, HttpRequest asked) {
+  const HttpRequest request = requestFor(url, std::move(asked));
   const bool conditional = !request.ifNoneMatch.empty() || !request.ifModifiedSince.empty();
   std::unique_ptr<HttpResponse> response;
   if (u::Error e = get_(url, request, response)) {

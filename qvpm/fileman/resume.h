@@ -53,6 +53,7 @@ class ResumableFile {
   void discard();
 
  private:
+  HttpRequest requestFor(const std::string& url, HttpRequest request);
   u::Error openFor(int status, const HttpResponse& response, const std::string& url, bool& append);
   void restart();
 

@@ -15,9 +15,11 @@ struct Registry {
   std::vector<const std::function<void()>*> cleanups;
 };
 
+// Never destroyed: static objects that own a cleanup (the run's temporary
+// folder) unregister it when the process ends, after other statics are gone.
 Registry& registry() {
-  static Registry r;
-  return r;
+  static Registry* const r = new Registry;
+  return *r;
 }
 
 // The newest cleanup, taken off the list; null when none is left.
