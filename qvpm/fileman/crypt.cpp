@@ -96,4 +96,25 @@ std::unique_ptr<Reader> CryptReader(std::unique_ptr<Reader> source, std::string_
   return std::make_unique<CipherReader>(std::move(source), downloadKeystream(deployedBaseKey(), name));
 }
 
+u::Error KeystreamAt(std::string_view name, std::uint64_t offset, std::unique_ptr<Rc4>& cipher) {
+  std::unique_ptr<Rc4> made;
+  if (u::Error e = Rc4::create(DeriveCipherKey(deployedBaseKey(), name), made)) {
+    return e;
+  }
+  std::vector<char> skipped(static_cast<std::size_t>(std::min<std::uint64_t>(offset, kCipherChunk)));
+  while (offset > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(offset, skipped.size()));
+    made->apply(skipped.data(), n);
+    offset -= n;
+  }
+  cipher = std::move(made);
+  return {};
+}
+
+void CheckKeystream() { downloadKeystream(deployedBaseKey(), ""); }
+
+std::unique_ptr<Reader> CipherReaderOf(std::unique_ptr<Reader> source, std::unique_ptr<Rc4> cipher) {
+  return std::make_unique<CipherReader>(std::move(source), std::move(cipher));
+}
+
 }  // namespace fileman

@@ -3,7 +3,13 @@
 // The body is received and deciphered on a thread of the download's own while
 // the calling thread writes (and digests) it; the progress dots, the errors and
 // the removal of a partial file all happen on the calling thread.
+//
+// A list download keeps what a broken transfer brought: the next try continues
+// it (resume.h). A source whose transfer broke off after bringing bytes is asked
+// once more before the next one: the break is more often the line's than the
+// server's, and one source alone would otherwise leave no next try at all.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,14 +22,17 @@ namespace fileman {
 inline constexpr std::size_t kProgressChunk = 262144;
 
 struct CopyResult {
-  std::uint64_t count = 0;
+  std::uint64_t count = 0;    // bytes the writer accepted
   u::Error error;
+  bool writeFailed = false;   // the error is the writer's, not the reader's
 };
 
 // Copies the reader into the writer in chunks of at most 256 KiB, printing "."
 // to standard output after each one, the last (short or empty) chunk included:
-// n bytes print n / 262144 + 1 dots. End of input is no error.
-CopyResult CopyProgress(Writer& writer, Reader& reader);
+// n bytes print n / 262144 + 1 dots. End of input is no error. `offset` is
+// where in the file the copy begins: the first chunk ends at the file's next
+// multiple of 256 KiB, so the chunks of a resumed transfer are those of the file.
+CopyResult CopyProgress(Writer& writer, Reader& reader, std::uint64_t offset = 0);
 
 // Fetches `url` into `destination` (created or truncated), through CryptWriter
 // keyed with the URL's base name when `decipher` is set. Errors: the transport's,
@@ -34,10 +43,10 @@ u::Error DownloadFile(const std::string& destination, const std::string& url, bo
 
 // Fetches source + "/" + name from the first source that delivers it, always
 // deciphering. A later source that worked is swapped with the first one of the
-// caller's list. Each failure prints its text on standard error and
-// "Скачать из <p>-го источника не удалось, следующий..." on standard output;
-// when none works: "не удалось скачать файл". An empty list is fatal:
-// "Список источников пуст".
+// caller's list. Each failure prints its text on standard error and, when the
+// source is given up, "Скачать из <p>-го источника не удалось, следующий..." on
+// standard output; when none works: "не удалось скачать файл" (nothing left on
+// disk). An empty list is fatal: "Список источников пуст".
 u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& sources, const std::string& name);
 
 // DownloadFileFromUrlList of a file named by its SHA-1 (40 lower-case
@@ -45,15 +54,30 @@ u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& 
 // file need not be read again. A source whose bytes have another digest fails
 // like a broken transfer: `onMismatch` is called with that digest (to say so),
 // the file is removed, the failure line is "не сопадает хэш!" and the next
-// source is tried. `digest` is that of the last file written. Errors: those of
-// DownloadFileFromUrlList, or "не сопадает хэш!" when the last source tried
-// served other bytes.
+// source is tried from the start. `digest` is that of the last file written.
+// Errors: those of DownloadFileFromUrlList, or "не сопадает хэш!" when the last
+// source tried served other bytes. With `cancel`, the download gives up (error
+// "cancelled") once it becomes true; an empty list is then an error too, never
+// the end of the process.
 u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringList& sources, const std::string& sha1,
-                                     std::string& digest, const std::function<void(const std::string&)>& onMismatch);
+                                     std::string& digest, const std::function<void(const std::string&)>& onMismatch,
+                                     const std::atomic<bool>* cancel = nullptr);
 
-// The list walk with another fetcher in place of DownloadFile (tests).
-using UrlFetcher = std::function<u::Error(const std::string& destination, const std::string& url)>;
-u::Error DownloadFromUrlListWith(const std::string& destination, u::StringList& sources, const std::string& name,
-                                 const UrlFetcher& fetch);
+// What one try of one source gave the list walk.
+struct SourceTry {
+  u::Error error;      // none: the source delivered
+  bool again = false;  // broke off after bringing bytes: the same source once more
+};
+using UrlFetcher = std::function<SourceTry(const std::string& url)>;
+
+// The list walk with any fetcher (tests, and the downloads above): the lines
+// and the swap as DownloadFileFromUrlList describes them. With `cancel` set and
+// true, the walk stops before the next try with the error "cancelled".
+u::Error DownloadFromUrlListWith(u::StringList& sources, const std::string& name, const UrlFetcher& fetch,
+                                 const std::atomic<bool>* cancel = nullptr);
+
+// Swaps `working` (a source that delivered) with the first entry of `sources`,
+// as the list download does with its own list; nothing when it is first or absent.
+void MoveSourceToFront(u::StringList& sources, const std::string& working);
 
 }  // namespace fileman

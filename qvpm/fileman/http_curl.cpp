@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "qvpm/fileman/http.h"
+#include "qvpm/fileman/http_headers.h"
 
 namespace fileman {
 namespace {
@@ -21,21 +22,27 @@ void ensureCurl() {
 
 class CurlResponse : public HttpResponse {
  public:
-  explicit CurlResponse(std::string url) : url_(std::move(url)) {}
+  CurlResponse(std::string url, const HttpRequest& request) : url_(std::move(url)), request_(request) {}
   ~CurlResponse() override;
 
   u::Error start();
   int status() const override { return status_; }
+  std::string header(std::string_view name) const override { return headers_.find(name); }
   u::Error read(char* buffer, std::size_t capacity, std::size_t& got) override;
 
  private:
   static size_t onData(char* data, size_t size, size_t count, void* self);
+  static size_t onHeader(char* data, size_t size, size_t count, void* self);
+  void setHeaders();
   u::Error pump();  // runs the transfer until data is buffered or it is done
   u::Error transferError(CURLcode code) const;
 
   std::string url_;
+  HttpRequest request_;
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;
+  curl_slist* sent_ = nullptr;
+  HeaderList headers_;
   std::string pending_;
   std::size_t offset_ = 0;
   bool done_ = false;
@@ -54,6 +61,7 @@ CurlResponse::~CurlResponse() {
   if (multi_ != nullptr) {
     curl_multi_cleanup(multi_);
   }
+  curl_slist_free_all(sent_);
 }
 
 size_t CurlResponse::onData(char* data, size_t size, size_t count, void* self) {
@@ -64,6 +72,28 @@ size_t CurlResponse::onData(char* data, size_t size, size_t count, void* self) {
   }
   response->pending_.append(data, size * count);
   return size * count;
+}
+
+size_t CurlResponse::onHeader(char* data, size_t size, size_t count, void* self) {
+  static_cast<CurlResponse*>(self)->headers_.addLine(std::string_view(data, size * count));
+  return size * count;
+}
+
+// The range goes as CURLOPT_RANGE (curl then leaves a 200 answer to us rather
+// than failing it); the validators as plain header lines.
+void CurlResponse::setHeaders() {
+  if (request_.rangeStart > 0) {
+    const std::string range = std::to_string(request_.rangeStart) + "-";
+    curl_easy_setopt(easy_, CURLOPT_RANGE, range.c_str());  // curl keeps its own copy
+  }
+  for (const std::string& line : RequestHeaderLines(request_)) {
+    if (!line.starts_with("Range:")) {
+      sent_ = curl_slist_append(sent_, line.c_str());
+    }
+  }
+  if (sent_ != nullptr) {
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, sent_);
+  }
 }
 
 u::Error CurlResponse::transferError(CURLcode code) const {
@@ -95,6 +125,9 @@ u::Error CurlResponse::start() {
   curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, static_cast<long>(kReceiveBuffer));
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlResponse::onData);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlResponse::onHeader);
+  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+  setHeaders();
   curl_multi_add_handle(multi_, easy_);
   if (u::Error e = pump()) {
     return e;
@@ -107,6 +140,9 @@ u::Error CurlResponse::start() {
 
 u::Error CurlResponse::pump() {
   while (!done_ && pending_.size() == offset_) {
+    if (request_.cancel != nullptr && request_.cancel->load()) {
+      return u::Error("Get \"" + url_ + "\": cancelled");
+    }
     if (paused_) {
       paused_ = false;
       curl_easy_pause(easy_, CURLPAUSE_CONT);
@@ -149,8 +185,8 @@ u::Error CurlResponse::read(char* buffer, std::size_t capacity, std::size_t& got
 
 }  // namespace
 
-u::Error HttpGet(const std::string& url, std::unique_ptr<HttpResponse>& response) {
-  auto curl = std::make_unique<CurlResponse>(url);
+u::Error HttpGet(const std::string& url, const HttpRequest& request, std::unique_ptr<HttpResponse>& response) {
+  auto curl = std::make_unique<CurlResponse>(url, request);
   if (u::Error e = curl->start()) {
     return e;
   }

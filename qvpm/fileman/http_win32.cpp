@@ -1,12 +1,16 @@
-// WinHTTP in synchronous mode: no proxy, one second to connect, no other time
-// limit, the default redirect policy and certificate checks, no agent name.
+// WinHTTP in synchronous mode: no proxy, one second to connect, the stall time
+// for each wait, the default redirect policy and certificate checks, no agent
+// name; only the headers an HttpRequest asks for.
 #include "common/win32/wide.h"  // windows.h first: winhttp.h needs its types
 
 #include <winhttp.h>
 
 #include <memory>
+#include <string_view>
 
 #include "qvpm/fileman/http.h"
+#include "qvpm/fileman/http_headers.h"
+#include "qvpm/uini/helpers.h"
 
 namespace fileman {
 namespace {
@@ -23,9 +27,10 @@ struct InternetHandle {
 
 class WinHttpResponse : public HttpResponse {
  public:
-  explicit WinHttpResponse(std::string url) : url_(std::move(url)) {}
+  WinHttpResponse(std::string url, const HttpRequest& request) : url_(std::move(url)), options_(request) {}
   u::Error start();
   int status() const override { return status_; }
+  std::string header(std::string_view name) const override;
   u::Error read(char* buffer, std::size_t capacity, std::size_t& got) override;
 
  private:
@@ -34,6 +39,7 @@ class WinHttpResponse : public HttpResponse {
   void readHeaders();
 
   std::string url_;
+  HttpRequest options_;
   InternetHandle session_, connection_, request_;
   int status_ = 0;
   bool lengthKnown_ = false;
@@ -78,6 +84,23 @@ void WinHttpResponse::readHeaders() {
   }
 }
 
+std::string WinHttpResponse::header(std::string_view name) const {
+  const std::wstring wide = win32::Widen(std::string(name));
+  DWORD size = 0;
+  WinHttpQueryHeaders(request_.value, WINHTTP_QUERY_CUSTOM, wide.c_str(), WINHTTP_NO_OUTPUT_BUFFER, &size,
+                      WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) {
+    return {};
+  }
+  std::wstring value(size / sizeof(wchar_t), L'\0');
+  if (!WinHttpQueryHeaders(request_.value, WINHTTP_QUERY_CUSTOM, wide.c_str(), value.data(), &size,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return {};
+  }
+  value.resize(size / sizeof(wchar_t));
+  return std::string(uini::TrimSpace(win32::Narrow(value)));
+}
+
 u::Error WinHttpResponse::start() {
   const std::wstring wide = win32::Widen(url_);
   URL_COMPONENTS parts{};
@@ -92,7 +115,13 @@ u::Error WinHttpResponse::start() {
   if (u::Error e = connect(parts, host)) {
     return e;
   }
-  if (!WinHttpSendRequest(request_.value, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+  std::wstring headers;
+  for (const std::string& line : RequestHeaderLines(options_)) {
+    headers += win32::Widen(line) + L"\r\n";
+  }
+  const wchar_t* extra = headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str();
+  if (!WinHttpSendRequest(request_.value, extra, static_cast<DWORD>(headers.size()), WINHTTP_NO_REQUEST_DATA, 0, 0,
+                          0) ||
       !WinHttpReceiveResponse(request_.value, nullptr)) {
     return lastError();
   }
@@ -117,8 +146,8 @@ u::Error WinHttpResponse::read(char* buffer, std::size_t capacity, std::size_t& 
 
 }  // namespace
 
-u::Error HttpGet(const std::string& url, std::unique_ptr<HttpResponse>& response) {
-  auto http = std::make_unique<WinHttpResponse>(url);
+u::Error HttpGet(const std::string& url, const HttpRequest& request, std::unique_ptr<HttpResponse>& response) {
+  auto http = std::make_unique<WinHttpResponse>(url, request);
   if (u::Error e = http->start()) {
     return e;
   }

@@ -1,5 +1,6 @@
 #include "qvpm/fileman/pkgunpack.h"
 
+#include "qvpm/fileman/crypt.h"
 #include "qvpm/fileman/download.h"
 #include "qvpm/fileman/tempfile.h"
 #include "qvpm/uini/winpath.h"
@@ -47,24 +48,68 @@ void writeUnpackingLines(const FetchedArchive& fetched) {
 
 }  // namespace
 
-u::Error FetchArchive(const std::string& sha1, u::StringList& sources, FetchedArchive& fetched) {
-  fetched.file = MakeTempFilePath(sha1);
-  u::Error e;
-  {
-    u::OutputRecording recording;
+namespace {
+
+class ArchiveFetch final : public FetchJob {
+ public:
+  ArchiveFetch(const std::string& sha1, const u::StringList& sources) : sha1_(sha1), sources_(sources) {
+    if (sources_.empty()) {
+      u::Fatal("Список источников пуст");
+    }
+    CheckKeystream();
+    fetched_.file = MakeTempFilePath(sha1);
+  }
+  ~ArchiveFetch() override {
+    if (!taken_) {
+      RemoveQuietly(fetched_.file);
+    }
+  }
+
+  void run(const std::atomic<bool>& cancel) override {
+    u::OutputRecording recording(u::OutputRecording::AtQuit::kDrop);
     // A source that serves other bytes says so as a single source would, then
     // the next source is tried.
-    e = DownloadVerifiedFromUrlList(fetched.file, sources, sha1, fetched.digest, [](const std::string& digest) {
-      u::WriteOut("\ndownload - ok, unpacking");
-      u::WriteErr("\nhash: " + digest + "\n");
-    });
-    fetched.transcript = recording.take();
+    error_ = DownloadVerifiedFromUrlList(
+        fetched_.file, sources_, sha1_, fetched_.digest,
+        [](const std::string& digest) {
+          u::WriteOut("\ndownload - ok, unpacking");
+          u::WriteErr("\nhash: " + digest + "\n");
+        },
+        &cancel);
+    fetched_.transcript = recording.take();
   }
-  if (e) {
-    fetched.transcript.replay();
-    RemoveQuietly(fetched.file);
+
+  u::Error take(u::StringList& sources, FetchedArchive& fetched) override {
+    if (error_) {
+      fetched_.transcript.replay();
+      RemoveQuietly(fetched_.file);
+      return error_;
+    }
+    MoveSourceToFront(sources, sources_.front());
+    fetched = std::move(fetched_);
+    taken_ = true;
+    return {};
   }
-  return e;
+
+ private:
+  std::string sha1_;
+  u::StringList sources_;  // the job's own copy, reordered by its download
+  FetchedArchive fetched_;
+  u::Error error_{"не удалось скачать файл"};  // until a run says otherwise
+  bool taken_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<FetchJob> PrepareArchiveFetch(const std::string& sha1, const u::StringList& sources) {
+  return std::make_unique<ArchiveFetch>(sha1, sources);
+}
+
+u::Error FetchArchive(const std::string& sha1, u::StringList& sources, FetchedArchive& fetched) {
+  const std::unique_ptr<FetchJob> job = PrepareArchiveFetch(sha1, sources);
+  const std::atomic<bool> never{false};
+  job->run(never);
+  return job->take(sources, fetched);
 }
 
 u::Error StageFetched(const FetchedArchive& fetched, const std::string& destination, StagedArchive& staged) {

@@ -1,5 +1,7 @@
 // Fetching and unpacking one package archive, named on the servers by its SHA-1.
 #pragma once
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "qvpm/fileman/staging.h"
@@ -24,6 +26,27 @@ struct FetchedArchive {
 // out and no file is left. Errors: that of the list download ("не удалось
 // скачать файл"), "не сопадает хэш!" when the last source served other bytes.
 u::Error FetchArchive(const std::string& sha1, u::StringList& sources, FetchedArchive& fetched);
+
+// The download of one archive as a piece of work that may run on a thread of
+// its own, so that several archives arrive at once.
+class FetchJob {
+ public:
+  virtual ~FetchJob() = default;
+  // Any thread, once: downloads the archive and checks its digest as
+  // FetchArchive does, on a copy of the source list. Writes nothing (the
+  // output is kept) and never ends the process; gives up once `cancel` is true.
+  virtual void run(const std::atomic<bool>& cancel) = 0;
+  // The thread that made the job, after run, once: FetchArchive's result. The
+  // source that delivered is swapped to the front of `sources` as the list
+  // download would have done; on failure the download's output is written.
+  virtual u::Error take(u::StringList& sources, FetchedArchive& fetched) = 0;
+};
+
+// Sets the download of `sha1` up on the calling thread, where the process may
+// end: "Список источников пуст" for an empty list, the temporary file that
+// cannot be cleared, a cipher the library cannot make ("Fatal error"). A job
+// destroyed before its archive was taken removes the file.
+std::unique_ptr<FetchJob> PrepareArchiveFetch(const std::string& sha1, const u::StringList& sources);
 
 // Extracts a fetched archive into a staging folder of `destination` (see
 // staging.h); nothing is written on the way. On failure the download's lines

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "qvpm/fileman/fs.h"
@@ -12,9 +13,11 @@ namespace fileman {
 namespace {
 
 // The run's folder, made on first use and removed at the end of the process.
+// Made once even when several threads ask at the same moment.
 class RunFolder {
  public:
   const std::filesystem::path& path() {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (path_.empty()) {
       make();
     }
@@ -43,6 +46,7 @@ class RunFolder {
     }
   }
 
+  std::mutex mutex_;
   std::filesystem::path path_;
   std::unique_ptr<u::ExitCleanup> atQuit_;
 };

@@ -4,6 +4,8 @@
 #include <map>
 
 #include "qvpm/pkgman/confine.h"
+#include "qvpm/pkgman/fetch_ahead.h"
+#include "qvpm/pkgman/fetch_plan.h"
 #include "qvpm/pkgman/prepared_archives.h"
 #include "qvpm/pkgman/register.h"
 #include "qvpm/pkgman/remove.h"
@@ -33,6 +35,13 @@ std::string partFolder(Services& sv, const Package& s) { return uini::fsys::Nati
 // before anything installed is touched: an archive that cannot be fetched or
 // unpacked (bad CRC, full disk) leaves the installed version whole.
 void prepareChangedParts(Services& sv, const std::vector<PartPlan>& plan, PreparedArchives& prepared) {
+  std::vector<std::string> changed;
+  for (const PartPlan& step : plan) {
+    if (!step.unchanged) {
+      changed.push_back(step.part->sha1());
+    }
+  }
+  sv.archives.expect(changed);  // several changed parts arrive at once
   for (const PartPlan& step : plan) {
     if (!step.unchanged) {
       if (u::Error e = prepared.fetch(step.part->sha1(), sv.state.sources)) {
@@ -266,9 +275,14 @@ void InstallBatch(Services& sv, const u::StringList& names) {
     }
     found.push_back(it->second);
   }
-  for (const PackagePtr& p : found) {
-    installPkg(sv, p);
-  }
+  {
+    FetchAhead ahead(sv.archives, sv.state.sources, ParallelDownloads(sv.state.local));
+    Services run = WithArchives(sv, ahead);
+    ahead.expect(PlanArchives(sv.state, found));
+    for (const PackagePtr& p : found) {
+      installPkg(run, p);
+    }
+  }  // archives fetched for packages that were skipped go before the host is told
   sv.deferred.Do(sv.state.root, sv.runner);
 }
 

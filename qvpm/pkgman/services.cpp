@@ -11,6 +11,10 @@ class FileArchives final : public ArchiveStore {
     return fileman::FetchArchive(sha1, sources, fetched);
   }
 
+  std::unique_ptr<fileman::FetchJob> prepareFetch(const std::string& sha1, const u::StringList& sources) override {
+    return fileman::PrepareArchiveFetch(sha1, sources);
+  }
+
   void clearStaging(const std::string& destination) override { fileman::ClearStaging(destination); }
 
   u::Error stage(const fileman::FetchedArchive& fetched, const std::string& destination,

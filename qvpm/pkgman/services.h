@@ -1,7 +1,9 @@
 // What installation, removal and registration work with: the start-up state,
 // the deferred actions and the system calls, which tests replace with fakes.
 #pragma once
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "qvpm/fileman/pkgunpack.h"
 #include "qvpm/pkgman/deferred.h"
@@ -21,6 +23,12 @@ class ArchiveStore {
   // digest was checked, keeping the download's output for the unpacking.
   // Errors: the download's, "не сопадает хэш!" (their output already written).
   virtual u::Error fetch(const std::string& sha1, u::StringList& sources, fileman::FetchedArchive& fetched) = 0;
+  // The same download as a job that may run on another thread (see
+  // fileman::FetchJob); set up here, on the calling thread.
+  virtual std::unique_ptr<fileman::FetchJob> prepareFetch(const std::string& sha1, const u::StringList& sources) = 0;
+  // Says which archives the run will fetch next, in that order, so that a
+  // store may fetch them ahead. Nothing by default.
+  virtual void expect(const std::vector<std::string>& sha1s) { (void)sha1s; }
   // Removes what a killed run left in the staging folder of `destination`.
   virtual void clearStaging(const std::string& destination) = 0;
   // Extracts a fetched archive into a staging folder of `destination`. Error:

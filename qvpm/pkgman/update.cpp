@@ -5,6 +5,8 @@
 #include "qvpm/fileman/signed_zip.h"
 #include "qvpm/fileman/tempfile.h"
 #include "qvpm/pkgman/console_sink.h"
+#include "qvpm/pkgman/fetch_ahead.h"
+#include "qvpm/pkgman/fetch_plan.h"
 #include "qvpm/pkgman/install.h"
 #include "qvpm/u/quit.h"
 #include "qvpm/uini/fsys.h"
@@ -92,6 +94,13 @@ void updateIcons(Services& sv) {
 
 // Forced updates always, the others with "all" when they allow automatic updates.
 bool installListed(Services& sv, const std::vector<PackagePtr>& list, bool all) {
+  std::vector<PackagePtr> chosen;
+  for (const PackagePtr& p : list) {
+    if (p->Value("__force_update") == "true" || (all && p->GetBool("autoupdate"))) {
+      chosen.push_back(p);
+    }
+  }
+  sv.archives.expect(PlanArchives(sv.state, chosen));
   bool changed = false;
   for (const PackagePtr& p : list) {
     if (p->Value("__force_update") == "true") {
@@ -124,18 +133,24 @@ void printResult(const Repository& main, const std::vector<PackagePtr>& list, bo
 
 }  // namespace
 
-u::Error repoDownload(const std::string& destination, u::StringList& sources, Repository& loaded) {
+u::Error repoDownload(const std::string& destination, u::StringList& sources, Repository& loaded,
+                      CatalogueRefresh* refresh) {
   if (sources.empty()) {
     u::Fatal("Список источников пуст");
   }
   const std::string temporary = fileman::MakeTempFilePath("repo");
+  CatalogueFetch fetch(temporary, refresh);
   std::string bytes;
   bool done = false;
+  bool notModified = false;
   for (size_t i = 0; i < sources.size() && !done; ++i) {
     const std::string number = std::to_string(i + 1);
-    if (u::Error e = fileman::DownloadFile(temporary, sources[i] + "/repo", true)) {
+    if (u::Error e = fetch.from(sources[i], notModified)) {
       u::WriteErr(e.text() + "\n");
       u::WriteOut("Скачать из " + number + "-го источника не удалось, следующий...\n");
+    } else if (notModified) {  // "main.repo" is what this source still has
+      std::swap(sources[0], sources[i]);
+      done = true;
     } else if (u::Error e = catalogueOf(temporary, destination, bytes, loaded)) {
       u::WriteErr(e.text() + "\n");
       u::WriteOut("Распаковать из " + number + "-го источника не удалось, следующий...\n");
@@ -149,7 +164,12 @@ u::Error repoDownload(const std::string& destination, u::StringList& sources, Re
   if (!done) {
     return u::Error("не удалось скачать файл");
   }
+  if (notModified) {  // verified and loadable when it was accepted
+    loaded = RepoLoad(destination);
+    return {};
+  }
   u::Check(uini::fsys::WriteAtomic(destination, bytes), "can't create file");
+  fetch.accepted(sources[0], bytes);
   return {};
 }
 
@@ -217,17 +237,23 @@ void RepoUpdate(Services& sv, const std::string& operand, bool dumpini, const st
   }
   u::WriteOut("Обновление репозитория...\n");
   Repository catalogue;
-  if (u::Error e = repoDownload(sv.state.mainRepoPath, sv.state.sources, catalogue)) {
+  CatalogueRefresh refresh(sv.state.local, sv.state.sources, sv.state.mainRepoPath);
+  if (u::Error e = repoDownload(sv.state.mainRepoPath, sv.state.sources, catalogue, &refresh)) {
     u::WriteOut("Ошибка: не удалось обновить репозиторий:\n\t " + e.text() + "\n");
     return;
   }
   sv.state.main = std::move(catalogue);
+  if (refresh.rememberIn(sv.state.local)) {
+    (void)sv.state.local.Write();  // not kept: the next update downloads in full
+  }
   carrySources(sv);
   updateIcons(sv);
+  FetchAhead ahead(sv.archives, sv.state.sources, ParallelDownloads(sv.state.local));
+  Services run = WithArchives(sv, ahead);
   bool changed = false;
   if (const PackagePtr gui = GetUpdateablePkg(*sv.state.main, sv.state.local, "_qvpm-gui")) {
     sysinfo::ConfirmTerminate = false;
-    changed = installPkg(sv, gui);
+    changed = installPkg(run, gui);
   }
   if (GetUpdateablePkg(*sv.state.main, sv.state.local, "_qvpm") && !sv.state.developerMode) {
     sv.deferred.Do(sv.state.root, sv.runner);
@@ -235,7 +261,8 @@ void RepoUpdate(Services& sv, const std::string& operand, bool dumpini, const st
     u::Quit(0);
   }
   std::vector<PackagePtr> list = Merge(*sv.state.main, sv.state.local);
-  changed = installListed(sv, list, all) || changed;
+  changed = installListed(run, list, all) || changed;
+  ahead.stop();
   if (changed) {
     list = Merge(*sv.state.main, sv.state.local);
     sv.deferred.Do(sv.state.root, sv.runner);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "qvpm/pkgman/catalogue_refresh.h"
 #include "qvpm/pkgman/services.h"
 
 namespace pkgman {
@@ -20,7 +21,11 @@ void RepoUpdate(Services& sv, const std::string& operand, bool dumpini, const st
 // catalogue the loader rejects counts as a source that failed, and the old
 // file stays. A later source that worked is swapped with the first. Error
 // "не удалось скачать файл" when none works.
-u::Error repoDownload(const std::string& destination, u::StringList& sources, Repository& loaded);
+// With `refresh`, a source that says the catalogue has not changed since it
+// was accepted (304) leaves `destination` as it is (`loaded` is read from it),
+// and an accepted catalogue is recorded in `refresh`.
+u::Error repoDownload(const std::string& destination, u::StringList& sources, Repository& loaded,
+                      CatalogueRefresh* refresh = nullptr);
 
 // Marks the catalogue's installed and updatable packages, carries the user's
 // "_" keys over, adds installed packages the catalogue lacks, and returns the

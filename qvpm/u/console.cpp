@@ -21,11 +21,13 @@ void Transcript::replay() const {
   }
 }
 
-OutputRecording::OutputRecording()
-    : outer_(recording), flushAtQuit_([this] {
-        stop();
-        take().replay();
-      }) {
+OutputRecording::OutputRecording(AtQuit atQuit) : outer_(recording) {
+  if (atQuit == AtQuit::kReplay) {
+    flushAtQuit_.emplace([this] {
+      stop();
+      take().replay();
+    });
+  }
   recording = this;
 }
 

@@ -2,6 +2,7 @@
 // is shown with WriteConsoleW; redirected (the front end reads a pipe) it goes out
 // as UTF-8 bytes. Errors in writing are ignored.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,10 +34,13 @@ class Transcript {
 // instead of the streams. Work done ahead of its turn (an archive fetched before
 // older files are removed) thus shows its output when its turn comes. Recordings
 // nest: the inner one records, the outer one gets nothing of it. When the
-// process quits on the way, what was recorded is written out first.
+// process quits on the way, what was recorded is written out first, unless it
+// is dropped: a recording on a thread of its own (work done ahead whose turn
+// never comes) neither registers with the exit nor is written out then.
 class OutputRecording {
  public:
-  OutputRecording();
+  enum class AtQuit { kReplay, kDrop };
+  explicit OutputRecording(AtQuit atQuit = AtQuit::kReplay);
   ~OutputRecording();
   OutputRecording(const OutputRecording&) = delete;
   OutputRecording& operator=(const OutputRecording&) = delete;
@@ -50,7 +54,7 @@ class OutputRecording {
   Transcript transcript_;
   OutputRecording* outer_;
   bool active_ = true;
-  ExitCleanup flushAtQuit_;
+  std::optional<ExitCleanup> flushAtQuit_;
 };
 
 }  // namespace u

@@ -2,24 +2,48 @@
 publish` wrote) on 127.0.0.1 at a free port, with faults per path.
 
 Every request path is "/<anything>/<name>" or "/<name>"; the file served is
-<root>/<name>. Faults are chosen by the longest matching path prefix:
+<root>/<name>. Files are served as a web server does: "Range: bytes=N-" gets
+206 with the rest and a Content-Range; each answer carries an ETag (from the
+content) and a Last-Modified (the file's time); If-None-Match (or, without it,
+If-Modified-Since) that still holds gets 304. Faults are chosen by the longest
+matching path prefix:
 
   "404", "500"   that status with a short body
-  "drop"         announces the full length, sends half the body and closes
+  "drop"         ignores Range, announces the full length, sends half the body
+                 and closes
+  "cut"          answers as usual, but the first `times` answers (default 1)
+                 end at the fraction `at` of the file (default 0.6) and close
+  "norange"      ignores Range: always 200 with the whole file (with `at`, its
+                 first `times` answers end early as with "cut")
   "wrong"        the right length of other bytes
   "redirect"     302 to the same name below the prefix given as `to`
   "slow"         the right body in small pieces with pauses
   "refuse"       closes the connection without an answer
   "stall"        announces the full length, sends its headers and then nothing
                  (until the server closes)
+  "plain"        answers as usual (a longer prefix exempted from a fault)
+  "gather"       holds each answer until `count` requests of the prefix are in
+                 progress at once (at most `wait` seconds, default 60); the most
+                 seen at once is in `server.most_at_once[prefix]`
+
+`server.requests` lists the paths asked in order; `server.log` the same as
+dicts with the headers that matter ("path", "range", "if-none-match",
+"if-modified-since") and the "status" answered. `server.body_bytes` counts the
+body bytes sent, `server.wire_bytes` those and the request and header bytes. PackageServer(root, rate=bytes per second per connection,
+first_byte_delay=seconds) makes a far-away mirror of it (the benchmarks).
 
 Standard library only.
 """
 
+import email.utils
+import hashlib
 import http.server
 import os
+import re
 import threading
 import time
+
+_HEADERS = ("range", "if-none-match", "if-modified-since")
 
 
 class _Handler(http.server.BaseHTTPRequestHandler):
@@ -30,8 +54,22 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         server = self.server.owner
-        server.requests.append(self.path)
+        entry = {"path": self.path, **{h: self.headers.get(h) for h in _HEADERS}}
+        server.count(0, len(self.raw_requestline) + len(str(self.headers)))
+        with server.lock:
+            server.requests.append(self.path)
+            server.log.append(entry)
+        self._entry = entry
         mode, options = server.fault_for(self.path)
+        if mode == "gather":
+            server.gather(options["prefix"], int(options.get("count", 2)), float(options.get("wait", 60)))
+        try:
+            self._answer(server, mode, options)
+        finally:
+            if mode == "gather":
+                server.leave(options["prefix"])
+
+    def _answer(self, server, mode, options):
         name = self.path.split("?")[0].rstrip("/").split("/")[-1]
         path = os.path.join(server.root, name)
         if mode in ("404", "500"):
@@ -64,33 +102,107 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             server.closing.wait(timeout=300)
             self.close_connection = True
             return None
-        return self._send(200, body)
+        validators = self._validators(body, path)
+        if self._still_valid(validators):
+            return self._send(304, b"", extra=validators)
+        start = None if mode == "norange" else self._range_start()
+        if start is not None and start >= len(body) > 0:
+            return self._send(416, b"", extra={"Content-Range": f"bytes */{len(body)}"})
+        cut = None
+        if (mode == "cut" or "at" in options) and server.take_cut(options):
+            cut = int(len(body) * float(options.get("at", 0.6)))
+        if start:
+            extra = dict(validators, **{"Content-Range": f"bytes {start}-{len(body) - 1}/{len(body)}"})
+            return self._send(206, body[start:], extra=extra, cut=None if cut is None else max(cut - start, 0))
+        return self._send(200, body, extra=validators, cut=cut)
 
-    def _send(self, status, body, length=None, close=False):
+    def _validators(self, body, path):
+        mtime = int(os.path.getmtime(path))
+        return {"ETag": '"' + hashlib.sha1(body).hexdigest()[:16] + '"',
+                "Last-Modified": email.utils.formatdate(mtime, usegmt=True)}
+
+    def _still_valid(self, validators):
+        match = self.headers.get("If-None-Match")
+        if match is not None:
+            return validators["ETag"] in [m.strip() for m in match.split(",")] or match.strip() == "*"
+        since = self.headers.get("If-Modified-Since")
+        if since is None:
+            return False
+        try:
+            asked = email.utils.parsedate_to_datetime(since).timestamp()
+        except (TypeError, ValueError):
+            return False
+        return email.utils.parsedate_to_datetime(validators["Last-Modified"]).timestamp() <= asked
+
+    def _range_start(self):
+        match = re.fullmatch(r"bytes=(\d+)-(\d*)", (self.headers.get("Range") or "").strip())
+        return int(match.group(1)) if match else None
+
+    def end_headers(self):
+        self.server.owner.count(0, sum(len(h) for h in getattr(self, "_headers_buffer", [])) + 2)
+        super().end_headers()
+
+    def _send(self, status, body, length=None, close=False, extra=None, cut=None):
+        server = self.server.owner
+        self._entry["status"] = status
+        if server.first_byte_delay:
+            time.sleep(server.first_byte_delay)  # a mirror far away
         self.send_response(status)
+        for key, value in (extra or {}).items():
+            self.send_header(key, value)
         self.send_header("Content-Length", str(len(body) if length is None else length))
         self.end_headers()
-        self.wfile.write(body)
-        self.wfile.flush()
-        if close:
+        sent = body if cut is None else body[:cut]
+        self._write(sent)
+        if close or cut is not None:
             self.close_connection = True
 
+    def _write(self, data):
+        """Writes the body, at the server's rate when it has one."""
+        server = self.server.owner
+        if not server.rate:
+            self.wfile.write(data)
+            self.wfile.flush()
+            server.count(len(data))
+            return
+        piece, begin = 64 * 1024, time.perf_counter()
+        for at in range(0, len(data), piece):
+            chunk = data[at:at + piece]
+            self.wfile.write(chunk)
+            server.count(len(chunk))
+            ahead = (at + len(chunk)) / server.rate - (time.perf_counter() - begin)
+            if ahead > 0:
+                time.sleep(ahead)
+        self.wfile.flush()
+
     def _send_slowly(self, body, piece=8192, pause=0.01):
+        self._entry["status"] = 200
         self.send_response(200)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         for start in range(0, len(body), piece):
             self.wfile.write(body[start:start + piece])
             self.wfile.flush()
+            self.server.owner.count(len(body[start:start + piece]))
             time.sleep(pause)
 
 
 class PackageServer:
     """with PackageServer(folder) as server: server.url("a") -> "http://127.0.0.1:N/a"."""
 
-    def __init__(self, root):
+    def __init__(self, root, rate=None, first_byte_delay=0.0):
         self.root = str(root)
+        self.rate = rate
+        self.first_byte_delay = first_byte_delay
         self.requests = []
+        self.log = []
+        self.body_bytes = 0
+        self.wire_bytes = 0  # bodies, request lines and headers both ways
+        self.most_at_once = {}
+        self.lock = threading.Lock()
+        self._gathering = threading.Condition(self.lock)
+        self._at_once = {}
+        self._cuts = {}
         self._faults = {}
         self.closing = threading.Event()  # ends stalled answers
         self._http = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _Handler)
@@ -108,7 +220,9 @@ class PackageServer:
 
     def fault(self, prefix, mode, **options):
         """Every path that begins with "/" + prefix answers with the fault `mode`."""
-        self._faults["/" + prefix.lstrip("/")] = (mode, options)
+        key = "/" + prefix.lstrip("/")
+        self._faults[key] = (mode, dict(options, prefix=key))
+        self._cuts[key] = int(options.get("times", 1))
 
     def clear_faults(self):
         self._faults.clear()
@@ -119,6 +233,30 @@ class PackageServer:
             if path.startswith(prefix) and len(prefix) > len(best):
                 best = prefix
         return self._faults.get(best, (None, {}))
+
+    def take_cut(self, options):
+        """Whether this answer of a "cut" prefix is one of those that break."""
+        with self.lock:
+            left = self._cuts.get(options["prefix"], 0)
+            self._cuts[options["prefix"]] = max(left - 1, 0)
+            return left > 0
+
+    def count(self, body, other=0):
+        with self.lock:
+            self.body_bytes += body
+            self.wire_bytes += body + other
+
+    def gather(self, prefix, count, wait):
+        with self._gathering:
+            now = self._at_once.get(prefix, 0) + 1
+            self._at_once[prefix] = now
+            self.most_at_once[prefix] = max(self.most_at_once.get(prefix, 0), now)
+            self._gathering.notify_all()
+            self._gathering.wait_for(lambda: self.most_at_once[prefix] >= count, timeout=wait)
+
+    def leave(self, prefix):
+        with self._gathering:
+            self._at_once[prefix] -= 1
 
     def __enter__(self):
         self._thread.start()

@@ -107,13 +107,16 @@ def test_unpack_after_broken_source_and_redirect(published, server, tmp_path):
     assert code == 0, out + err
     assert "\ndownload - ok, unpacking - ok\n" in out
     assert f"\nhash: {sha1}\n" in err
+    # The broken source is asked once more (it ignores the range and breaks
+    # again), then the next one, whose redirect target ignores the range too.
+    assert out.count("Скачать из 1-го источника не удалось, следующий...") == 1
     names = [line[len("name: "):] for line in out.splitlines() if line.startswith("name: ")]
     assert names == ["bin/", "bin/tool.exe", "docs/", "docs/sub/", "docs/sub/a.txt", "empty/", "readme.txt",
                      "bin", "docs", "docs\\sub", "empty"]
     for name, data in PACKAGE_FILES.items():
         assert (dest / name).read_bytes() == data
     assert (dest / "empty").is_dir()
-    assert server.requests == [f"/drop/{sha1}", f"/r/{sha1}", f"/slow/{sha1}"]
+    assert server.requests == [f"/drop/{sha1}", f"/drop/{sha1}", f"/r/{sha1}", f"/slow/{sha1}"]
 
 
 def test_empty_body_and_icon_database(published, server, tmp_path):
@@ -139,3 +142,42 @@ def test_signed_catalogue(published, server, tmp_path):
     code, out, _ = fetch(["repo", host_path(tmp_path / "other.repo"), server.url("x")], tmp_path)
     assert code == 1 and out.rstrip().endswith("zip read error")
     assert not (tmp_path / "other.repo").exists()
+
+
+def served_size(published):
+    return os.path.getsize(published["www"] / published["sha1"])
+
+
+@pytest.mark.parametrize("mode", ["cut", "norange"])
+def test_broken_transfer_goes_on_from_where_it_stopped(published, server, tmp_path, mode):
+    """One source that breaks off once: it is asked again for the rest; one that
+    ignores ranges sends everything again, which is read from the start."""
+    sha1, size = published["sha1"], served_size(published)
+    server.fault("m/", mode, at=0.6)
+    dest = tmp_path / "pkg"
+    code, out, err = fetch(["unpack", sha1, host_path(dest), "1", server.url("m")], tmp_path)
+    assert code == 0, out + err
+    assert "Скачать из" not in out and f"\nhash: {sha1}\n" in err
+    for name, data in PACKAGE_FILES.items():
+        assert (dest / name).read_bytes() == data
+    kept = int(size * 0.6)
+    first, second = server.log
+    assert first["range"] is None and second["range"] == f"bytes={kept}-"
+    assert second["status"] == (206 if mode == "cut" else 200)
+    assert server.body_bytes == (size if mode == "cut" else kept + size)
+    # One dot for the piece that ended with the break, one for the rest.
+    assert out.startswith("tmp: ") and out.split("\n")[1] == ".."
+
+
+def test_source_that_breaks_twice_hands_its_bytes_to_the_next(published, server, tmp_path):
+    """A source that breaks off, and again on its second try without a byte:
+    the next source continues the kept bytes."""
+    sha1, size = published["sha1"], served_size(published)
+    server.fault("a/", "cut", at=0.5, times=2)
+    dest = tmp_path / "pkg"
+    code, out, err = fetch(["unpack", sha1, host_path(dest), "1", server.url("a"), server.url("b")], tmp_path)
+    assert code == 0, out + err
+    assert [(e["path"].split("/")[1], e["range"], e["status"]) for e in server.log] == [
+        ("a", None, 200), ("a", f"bytes={size // 2}-", 206), ("b", f"bytes={size // 2}-", 206)]
+    assert out.count("Скачать из 1-го источника не удалось, следующий...") == 1
+    assert server.body_bytes == size

@@ -153,3 +153,21 @@ def restore(tree, states):
         path = tree / relative
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(content if isinstance(content, bytes) else content.encode())
+
+
+@pytest.mark.parametrize("mode", ["cut", "norange"])
+def test_broken_transfer_goes_on_with_a_range_request(editor, mode):
+    """The archive's transfer breaks at 60 %: the source is asked for the rest
+    (206), or, when it ignores ranges, sends everything again (200)."""
+    cat, server, tree = editor
+    data = random.Random(3).randbytes(1 << 20)
+    cat.parts["ed"] = {"ed.exe": "v2", "data.bin": data}
+    sha = cat.publish()
+    assert qvpm(tree, "-u")[0] == 0
+    server.fault(sha["ed"], mode, at=0.6)
+    code, out, err = qvpm(tree, "-i", "ed")
+    assert code == 0 and "Скачать из" not in out, out + err
+    tries = [(e["range"], e["status"]) for e in server.log if e["path"].endswith(sha["ed"])]
+    size = os.path.getsize(cat.served / sha["ed"])
+    assert tries == [(None, 200), (f"bytes={int(size * 0.6)}-", 206 if mode == "cut" else 200)]
+    assert package_files(tree)["data.bin"] == data

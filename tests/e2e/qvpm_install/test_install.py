@@ -138,8 +138,11 @@ def test_install_update_failing_source_declined_force_and_removal(world):
         code, out, _ = qvpm(tree, "-u")
     assert code == 0 and "Доступны обновления для 1 пакетов." in out
     after = file_states(tree)
-    main = os.path.join("user", "main.repo")
-    assert before.pop(main) != after.pop(main) and after == before
+    main, local = os.path.join("user", "main.repo"), os.path.join("user", "local.repo")
+    assert before.pop(main) != after.pop(main)
+    for states in (before, after):  # the validators of the catalogue change with it
+        states[local] = re.sub(rb"(?m)^repo_(etag|last_modified|sha1) = .*\n", b"", states[local])
+    assert after == before
 
     code, out, err = qvpm(tree, "-r", "ed", "view")
     assert code == 0, out + err

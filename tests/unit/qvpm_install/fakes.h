@@ -63,6 +63,7 @@ class FakeArchives : public pkgman::ArchiveStore {
   std::map<std::string, std::map<std::string, std::string>> archives;
   std::set<std::string> failing;
   std::set<std::string> unpackable;
+  std::vector<std::string> prepared;  // archives set up to be fetched ahead, in order
 
   u::Error fetch(const std::string& sha1, u::StringList&, fileman::FetchedArchive& fetched) override {
     log_.push_back("fetch " + sha1);
@@ -71,6 +72,24 @@ class FakeArchives : public pkgman::ArchiveStore {
     }
     fetched.file = sha1;
     return {};
+  }
+  // The job fetches nothing on its thread; taking it is the fetch above, so the
+  // log keeps the order in which the run takes its archives.
+  class Job : public fileman::FetchJob {
+   public:
+    Job(FakeArchives& owner, std::string sha1) : owner_(owner), sha1_(std::move(sha1)) {}
+    void run(const std::atomic<bool>&) override {}
+    u::Error take(u::StringList& sources, fileman::FetchedArchive& fetched) override {
+      return owner_.fetch(sha1_, sources, fetched);
+    }
+
+   private:
+    FakeArchives& owner_;
+    std::string sha1_;
+  };
+  std::unique_ptr<fileman::FetchJob> prepareFetch(const std::string& sha1, const u::StringList&) override {
+    prepared.push_back(sha1);
+    return std::make_unique<Job>(*this, sha1);
   }
   void clearStaging(const std::string&) override {}
   u::Error stage(const fileman::FetchedArchive& fetched, const std::string&, fileman::StagedArchive& staged) override {

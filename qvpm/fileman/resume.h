@@ -1,0 +1,72 @@
+// A download that survives a broken transfer: what earlier tries wrote stays
+// on disk, deciphered, with the SHA-1 of those bytes and the keystream's
+// position, and the next try asks only for the rest ("Range: bytes=<k>-").
+// A 206 answer whose Content-Range begins at k continues the file; a 200
+// answer is read from the start; any other status is a failure that leaves
+// the kept bytes for a later try.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "qvpm/fileman/gcrypt_calls.h"
+#include "qvpm/fileman/http.h"
+
+namespace fileman {
+
+class ResumableFile {
+ public:
+  // `destination` is created (or truncated) by the first try that gets a body.
+  // With `decipher` the body passes through the keystream of the URL's base
+  // name. `get` stands in for HttpGet in tests.
+  ResumableFile(std::string destination, bool decipher, HttpGetter get = {});
+  ResumableFile(const ResumableFile&) = delete;
+  ResumableFile& operator=(const ResumableFile&) = delete;
+
+  struct Try {
+    u::Error error;            // none: the file is complete (or not modified)
+    bool grew = false;         // the transfer broke off after bringing bytes, which are kept
+    bool notModified = false;  // a 304 answer to the validators sent: nothing written
+  };
+
+  // One try of `url`; `request` may carry validators (sent only when no bytes
+  // are kept). Prints the progress dots of CopyProgress, counted from the
+  // file's start: a chunk that a resumed transfer begins is filled only up to
+  // the next 256 KiB of the file. Errors: the transport's, "Загрузка файла
+  // (<url>): ошибка http <status>" (also for a 206 that does not continue the
+  // kept bytes), the copy's. A file that cannot be written is removed.
+  Try attempt(const std::string& url, HttpRequest request = {});
+
+  // A transfer in progress gives up when `cancel` becomes true.
+  void setCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+
+  // Bytes on disk.
+  std::uint64_t size() const { return kept_; }
+  // 40 lower-case hexadecimal digits of the complete file; once per completion.
+  std::string hexDigest();
+  // The validators of the answer that completed the file (empty when it had none).
+  const std::string& etag() const { return etag_; }
+  const std::string& lastModified() const { return lastModified_; }
+
+  // Removes what this object wrote; the next try starts from nothing.
+  void discard();
+
+ private:
+  HttpRequest requestFor(const std::string& url, HttpRequest request);
+  u::Error openFor(int status, const HttpResponse& response, const std::string& url, bool& append);
+  void restart();
+
+  std::string destination_;
+  bool decipher_;
+  HttpGetter get_;
+  const std::atomic<bool>* cancel_ = nullptr;
+  std::string name_;           // the keystream's name of the kept bytes
+  std::uint64_t kept_ = 0;
+  std::unique_ptr<Sha1> sha_;  // of the kept bytes
+  bool complete_ = false;
+  bool created_ = false;       // the destination is ours to remove
+  std::string etag_, lastModified_;
+};
+
+}  // namespace fileman

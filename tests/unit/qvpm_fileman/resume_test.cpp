@@ -1,0 +1,314 @@
+// A broken transfer goes on where it stopped: the fake servers below serve one
+// enciphered file and can break off, ignore ranges or answer ranges wrongly.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "qvpm/fileman/crypt.h"
+#include "qvpm/fileman/download.h"
+#include "qvpm/fileman/gcrypt_calls.h"
+#include "qvpm/fileman/http_headers.h"
+#include "qvpm/fileman/resume.h"
+#include "test_support.h"
+
+namespace fileman {
+namespace {
+
+constexpr std::size_t kChunk = kProgressChunk;
+
+class Collect : public Writer {
+ public:
+  u::Error write(const char* data, std::size_t size) override {
+    bytes.append(data, size);
+    return {};
+  }
+  std::string bytes;
+};
+
+// A response over a string: the body, then an error when `broken`.
+class FakeResponse : public HttpResponse {
+ public:
+  FakeResponse(int status, std::map<std::string, std::string> headers, std::string body, bool broken)
+      : status_(status), headers_(std::move(headers)), body_(std::move(body)), broken_(broken) {}
+  int status() const override { return status_; }
+  std::string header(std::string_view name) const override {
+    const auto it = headers_.find(std::string(name));
+    return it == headers_.end() ? std::string() : it->second;
+  }
+  u::Error read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    got = std::min({capacity, body_.size() - at_, std::size_t{100000}});
+    std::copy_n(body_.data() + at_, got, buffer);
+    at_ += got;
+    if (got == 0 && broken_) {
+      return u::Error("connection reset");
+    }
+    return {};
+  }
+
+ private:
+  int status_;
+  std::map<std::string, std::string> headers_;
+  std::string body_;
+  std::size_t at_ = 0;
+  bool broken_;
+};
+
+// How a server answers. `breakAt` > 0: its first answer ends after that many
+// bytes of the file. `ignoresRange`: always 200 with everything. `rangeShift`:
+// a 206 that says it starts this much later than asked. `status`: an answer
+// with that status and no body. `etag`: 304 to If-None-Match with this value.
+struct Behaviour {
+  std::uint64_t breakAt = 0;
+  bool ignoresRange = false;
+  std::uint64_t rangeShift = 0;
+  int status = 0;
+  std::string etag;
+};
+
+Behaviour breaking(std::uint64_t at, std::string etag = "") {
+  Behaviour b;
+  b.breakAt = at;
+  b.etag = std::move(etag);
+  return b;
+}
+Behaviour ignoringRanges() {
+  Behaviour b;
+  b.ignoresRange = true;
+  return b;
+}
+Behaviour shiftingRanges(std::uint64_t shift) {
+  Behaviour b;
+  b.rangeShift = shift;
+  return b;
+}
+Behaviour answering(int status) {
+  Behaviour b;
+  b.status = status;
+  return b;
+}
+
+struct Request {
+  std::string url;
+  std::uint64_t rangeStart;
+  std::string ifNoneMatch;
+  bool operator==(const Request&) const = default;
+};
+
+class FakeServers {
+ public:
+  explicit FakeServers(std::string stored) : stored_(std::move(stored)) {}
+  std::map<std::string, Behaviour> byPrefix;
+  std::vector<Request> requests;
+
+  HttpGetter getter() {
+    return [this](const std::string& url, const HttpRequest& request, std::unique_ptr<HttpResponse>& response) {
+      requests.push_back({url, request.rangeStart, request.ifNoneMatch});
+      response = answer(behaviourOf(url), request);
+      return u::Error();
+    };
+  }
+
+ private:
+  Behaviour& behaviourOf(const std::string& url) {
+    for (auto& [prefix, behaviour] : byPrefix) {
+      if (url.starts_with(prefix)) {
+        return behaviour;
+      }
+    }
+    static Behaviour plain;
+    return plain;
+  }
+
+  std::unique_ptr<HttpResponse> answer(Behaviour& b, const HttpRequest& request) {
+    std::map<std::string, std::string> headers{{"ETag", b.etag}};
+    if (b.status != 0) {
+      return std::make_unique<FakeResponse>(b.status, headers, "", false);
+    }
+    if (!b.etag.empty() && request.ifNoneMatch == b.etag) {
+      return std::make_unique<FakeResponse>(304, headers, "", false);
+    }
+    std::uint64_t from = b.ignoresRange ? 0 : request.rangeStart;
+    const int status = from > 0 ? 206 : 200;
+    if (status == 206) {
+      headers["Content-Range"] = "bytes " + std::to_string(from + b.rangeShift) + "-" +
+                                 std::to_string(stored_.size() - 1) + "/" + std::to_string(stored_.size());
+    }
+    std::string body = stored_.substr(from);
+    const bool broken = b.breakAt > from;
+    if (broken) {
+      body.resize(b.breakAt - from);
+      b.breakAt = 0;  // breaks once
+    }
+    return std::make_unique<FakeResponse>(status, headers, body, broken);
+  }
+
+  std::string stored_;
+};
+
+std::string plainFile(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((i * 7919) >> 3);
+  }
+  return bytes;
+}
+
+std::string enciphered(const std::string& plain, const std::string& name) {
+  Collect out;
+  CryptWriter(out, name)->write(plain.data(), plain.size());
+  return out.bytes;
+}
+
+std::string sha1Of(const std::string& bytes) {
+  Sha1 sha;
+  sha.update(bytes.data(), bytes.size());
+  const Sha1Digest digest = sha.finish();
+  return HexLower(digest.data(), digest.size());
+}
+
+class Resume : public testing::Test {
+ protected:
+  // Not a multiple of the progress chunk, and the break not either.
+  const std::string plain = plainFile(3 * kChunk + 1000);
+  const std::string name = "f0";
+  FakeServers servers{enciphered(plain, name)};
+  fileman_test::ScratchDir dir;
+  std::string dest = dir.path("file");
+};
+
+TEST_F(Resume, BrokenTransferGoesOnWithARangeAndTheDigestCoversTheWholeFile) {
+  const std::uint64_t at = kChunk + 500;
+  servers.byPrefix["http://a"] = breaking(at);
+  ResumableFile file(dest, true, servers.getter());
+  testing::internal::CaptureStdout();
+  const ResumableFile::Try first = file.attempt("http://a/" + name);
+  const std::string firstDots = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(first.error);
+  EXPECT_TRUE(first.grew);
+  EXPECT_EQ(file.size(), at);
+  testing::internal::CaptureStdout();
+  const ResumableFile::Try second = file.attempt("http://a/" + name);
+  const std::string secondDots = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(second.error) << second.error.text();
+  EXPECT_EQ(fileman_test::ReadBytes(dest), plain);  // the keystream went on where it stopped
+  EXPECT_EQ(file.hexDigest(), sha1Of(plain));
+  EXPECT_EQ(servers.requests, (std::vector<Request>{{"http://a/f0", 0, ""}, {"http://a/f0", at, ""}}));
+  // The file's chunks: one full and the broken piece, then the rest of the
+  // second chunk, one full and the short last: one dot more than in one go.
+  EXPECT_EQ(firstDots, "..");
+  EXPECT_EQ(secondDots, "...");
+}
+
+TEST_F(Resume, AnswersThatDoNotContinueTheKeptBytes) {
+  struct Case {
+    const char* what;
+    Behaviour second;
+    bool fails;                 // the second try fails
+    std::uint64_t keptAfter;    // bytes on disk after it
+  };
+  const std::uint64_t at = 2 * kChunk;
+  const std::vector<Case> cases = {
+      {"server ignores ranges: read from the start", ignoringRanges(), false, plain.size()},
+      {"206 starting elsewhere: a failure, the kept bytes stay", shiftingRanges(10), true, at},
+      {"another status: a failure, the kept bytes stay", answering(416), true, at},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    servers.byPrefix = {{"http://a", breaking(at)}, {"http://b", c.second}};
+    servers.requests.clear();
+    ResumableFile file(dest, true, servers.getter());
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(file.attempt("http://a/" + name).grew);
+    const ResumableFile::Try second = file.attempt("http://b/" + name);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(static_cast<bool>(second.error), c.fails);
+    EXPECT_FALSE(second.grew);
+    EXPECT_EQ(file.size(), c.keptAfter);
+    EXPECT_EQ(servers.requests.back().rangeStart, at);
+    if (!c.fails) {
+      EXPECT_EQ(fileman_test::ReadBytes(dest), plain);
+    } else {
+      EXPECT_EQ(second.error.text(), "Загрузка файла (http://b/f0): ошибка http " +
+                                         std::string(c.second.status ? "416" : "206"));
+      file.discard();
+      EXPECT_FALSE(std::filesystem::exists(dest));
+    }
+  }
+}
+
+TEST_F(Resume, ValidatorsAreSentForAWholeCopyOnly) {
+  servers.byPrefix["http://a"] = breaking(kChunk, "\"v1\"");
+  ResumableFile file(dest, true, servers.getter());
+  HttpRequest conditional;
+  conditional.ifNoneMatch = "\"v0\"";  // another version: the whole file comes
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(file.attempt("http://a/" + name, conditional).grew);
+  EXPECT_FALSE(file.attempt("http://a/" + name, conditional).error);
+  EXPECT_EQ(file.etag(), "\"v1\"");
+  conditional.ifNoneMatch = "\"v1\"";
+  const ResumableFile::Try again = file.attempt("http://a/" + name, conditional);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(again.notModified);
+  EXPECT_FALSE(again.error);
+  EXPECT_EQ(servers.requests, (std::vector<Request>{{"http://a/f0", 0, "\"v0\""},
+                                                    {"http://a/f0", kChunk, ""},
+                                                    {"http://a/f0", 0, "\"v1\""}}));
+}
+
+TEST(SourceList, ABrokenSourceIsAskedOnceMoreBeforeTheNext) {
+  struct Case {
+    const char* what;
+    std::vector<SourceTry> tries;  // in order, whatever the source
+    std::vector<std::string> asked;
+    std::string out;
+  };
+  const u::Error broke("broke");
+  const std::vector<Case> cases = {
+      {"broke after bytes, then delivered", {{broke, true}, {}}, {"a/x", "a/x"}, ""},
+      {"broke twice: the next source", {{broke, true}, {broke, true}, {}}, {"a/x", "a/x", "b/x"},
+       "Скачать из 1-го источника не удалось, следующий...\n"},
+      {"failed without bytes: the next source at once", {{broke, false}, {}}, {"a/x", "b/x"},
+       "Скачать из 1-го источника не удалось, следующий...\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    u::StringList sources{"a", "b"};
+    std::vector<std::string> asked;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const u::Error e = DownloadFromUrlListWith(sources, "x", [&](const std::string& url) {
+      asked.push_back(url);
+      return c.tries[asked.size() - 1];
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("broke\n"), 0u);
+    EXPECT_FALSE(e);
+    EXPECT_EQ(asked, c.asked);
+  }
+}
+
+TEST(SourceList, WorkingSourceMovesToTheFrontOfAnotherList) {
+  u::StringList sources{"a", "b", "c"};
+  MoveSourceToFront(sources, "c");
+  EXPECT_EQ(sources, (u::StringList{"c", "b", "a"}));
+  MoveSourceToFront(sources, "c");
+  MoveSourceToFront(sources, "gone");
+  EXPECT_EQ(sources, (u::StringList{"c", "b", "a"}));
+}
+
+TEST(ContentRange, Forms) {
+  ContentRange range;
+  ASSERT_TRUE(ParseContentRange("bytes 100-999/1000", range));
+  EXPECT_EQ(range.first, 100u);
+  EXPECT_EQ(range.last, 999u);
+  EXPECT_EQ(range.total, 1000u);
+  ASSERT_TRUE(ParseContentRange(" bytes 0-0/* ", range));
+  EXPECT_FALSE(range.total);
+  for (const char* bad : {"", "bytes", "bytes 5-4/10", "bytes 0-10/10", "bytes -1-2/3", "items 0-1/2",
+                          "bytes 0-1/", "bytes 1/2-3", "bytes 0-99999999999999999999999/*", "bytes +1-2/3"}) {
+    EXPECT_FALSE(ParseContentRange(bad, range)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace fileman

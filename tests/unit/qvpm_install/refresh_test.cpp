@@ -1,0 +1,80 @@
+// What the update remembers of an accepted catalogue, and when it dares to ask
+// whether the catalogue changed.
+#include "qvpm/pkgman/catalogue_refresh.h"
+
+#include <gtest/gtest.h>
+
+#include "../qvpm_pkg/temp_folder.h"
+
+namespace {
+
+class Refresh : public qvtest::TempFolder {
+ protected:
+  void SetUp() override {
+    TempFolder::SetUp();
+    put(path("main.repo"), catalogue);
+    local.path = path("local.repo");
+  }
+
+  // The local repository as the next run loads it.
+  pkgman::Repository written() {
+    EXPECT_FALSE(local.Write());
+    return pkgman::RepoLoad(local.path);
+  }
+
+  const std::string catalogue = "[ed]\nname = Editor\n";
+  const u::StringList sources{"http://a", "http://b"};
+  pkgman::Repository local;
+};
+
+TEST_F(Refresh, ValidatorsGoToTheSourceTheyCameFromWhenNothingIsInDoubt) {
+  pkgman::CatalogueRefresh first(local, sources, path("main.repo"));
+  EXPECT_TRUE(first.requestFor("http://a").ifNoneMatch.empty());
+  first.accepted("http://b", "\"v1\"", "Tue, 01 Jul 2025 10:00:00 GMT", catalogue);
+  ASSERT_TRUE(first.rememberIn(local));
+  const pkgman::Repository next = written();
+
+  const pkgman::CatalogueRefresh same(next, sources, path("main.repo"));
+  EXPECT_EQ(same.requestFor("http://b").ifNoneMatch, "\"v1\"");
+  EXPECT_EQ(same.requestFor("http://b").ifModifiedSince, "Tue, 01 Jul 2025 10:00:00 GMT");
+  EXPECT_TRUE(same.requestFor("http://a").ifNoneMatch.empty());  // not where it came from
+  EXPECT_FALSE(same.rememberIn(local));                           // nothing new to keep
+
+  const pkgman::CatalogueRefresh otherList(next, {"http://b", "http://a"}, path("main.repo"));
+  EXPECT_TRUE(otherList.requestFor("http://b").ifNoneMatch.empty());
+  put(path("main.repo"), catalogue + "version = 2\n");
+  const pkgman::CatalogueRefresh changedOnDisk(next, sources, path("main.repo"));
+  EXPECT_TRUE(changedOnDisk.requestFor("http://b").ifNoneMatch.empty());
+  const pkgman::CatalogueRefresh missing(next, sources, path("gone.repo"));
+  EXPECT_TRUE(missing.requestFor("http://b").ifNoneMatch.empty());
+}
+
+TEST_F(Refresh, ValidatorsThatWouldNotReadBackAreNotKept) {
+  struct Case {
+    std::string etag, lastModified;
+    bool asked;  // a validator was kept, so the next run asks
+  };
+  const std::vector<Case> cases = {
+      {"\"a\nb\"", "", false},
+      {"\"\"\"x", "", false},
+      {std::string(300, 'x'), "", false},
+      {"\"caf\xc3\xa9\"", "", false},
+      {"", "", false},
+      {"bad\n", "Tue, 01 Jul 2025 10:00:00 GMT", true},
+      {"W/\"weak = yes\"", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.etag);
+    pkgman::CatalogueRefresh refresh(local, sources, path("main.repo"));
+    refresh.accepted("http://a", c.etag, c.lastModified, catalogue);
+    ASSERT_TRUE(refresh.rememberIn(local));
+    const pkgman::CatalogueRefresh next(written(), sources, path("main.repo"));
+    const fileman::HttpRequest request = next.requestFor("http://a");
+    EXPECT_EQ(!request.ifNoneMatch.empty() || !request.ifModifiedSince.empty(), c.asked);
+    if (c.asked && !request.ifNoneMatch.empty()) {
+      EXPECT_EQ(request.ifNoneMatch, c.etag);
+    }
+  }
+}
+
+}  // namespace
