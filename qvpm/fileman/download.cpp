@@ -111,7 +111,8 @@ u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& 
 }
 
 u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringList& sources, const std::string& sha1,
-                                     std::string& digest, const std::function<void(const std::string&)>& onMismatch,
+                                     std::string& digest, std::string& sha256,
+                                     const std::function<void(const std::string&)>& onMismatch,
                                      const std::atomic<bool>* cancel) {
   ResumableFile file(destination, true);
   file.setCancel(cancel);
@@ -125,6 +126,7 @@ u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringLi
           return SourceTry{done.error, done.grew};
         }
         digest = file.hexDigest();
+        sha256 = file.hexSha256();
         if (digest == sha1) {
           return SourceTry{};
         }

@@ -56,11 +56,13 @@ u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& 
 // the file is removed, the failure line is "не сопадает хэш!" and the next
 // source is tried from the start. `digest` is that of the last file written.
 // Errors: those of DownloadFileFromUrlList, or "не сопадает хэш!" when the last
-// source tried served other bytes. With `cancel`, the download gives up (error
+// source tried served other bytes. `sha256` receives the SHA-256 of the file
+// written (64 lower-case hexadecimal digits). With `cancel`, the download gives up (error
 // "cancelled") once it becomes true; an empty list is then an error too, never
 // the end of the process.
 u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringList& sources, const std::string& sha1,
-                                     std::string& digest, const std::function<void(const std::string&)>& onMismatch,
+                                     std::string& digest, std::string& sha256,
+                                     const std::function<void(const std::string&)>& onMismatch,
                                      const std::atomic<bool>* cancel = nullptr);
 
 // What one try of one source gave the list walk.

@@ -42,6 +42,34 @@ Sha1Digest Sha1::finish() {
   return digest;
 }
 
+struct Sha256::State {
+  gcry_md_hd_t handle = nullptr;
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {
+  ensureGcrypt();
+  gcry_md_open(&state_->handle, GCRY_MD_SHA256, 0);
+}
+
+Sha256::~Sha256() {
+  if (state_->handle != nullptr) {
+    gcry_md_close(state_->handle);
+  }
+}
+
+void Sha256::update(const char* data, std::size_t size) {
+  gcry_md_write(state_->handle, data, size);
+}
+
+Sha256Digest Sha256::finish() {
+  Sha256Digest digest{};
+  const unsigned char* raw = gcry_md_read(state_->handle, GCRY_MD_SHA256);
+  if (raw != nullptr) {
+    std::copy(raw, raw + digest.size(), digest.begin());
+  }
+  return digest;
+}
+
 Rc4::~Rc4() {
   if (handle_ != nullptr) {
     gcry_cipher_close(static_cast<gcry_cipher_hd_t>(handle_));

@@ -1,5 +1,5 @@
-// Thin wrappers over libgcrypt for the package's three primitives: SHA-1, the
-// RC4 keystream and Ed25519 verification. The library is initialised once on
+// Thin wrappers over libgcrypt for the package's primitives: SHA-1, SHA-256,
+// the RC4 keystream and Ed25519 verification. The library is initialised once on
 // first use.
 #pragma once
 #include <array>
@@ -23,6 +23,23 @@ class Sha1 {
   Sha1& operator=(const Sha1&) = delete;
   void update(const char* data, std::size_t size);
   Sha1Digest finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
+// Incremental SHA-256.
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void update(const char* data, std::size_t size);
+  Sha256Digest finish();
 
  private:
   struct State;

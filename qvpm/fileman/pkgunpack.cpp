@@ -2,6 +2,7 @@
 
 #include "qvpm/fileman/crypt.h"
 #include "qvpm/fileman/download.h"
+#include "qvpm/fileman/sha256_check.h"
 #include "qvpm/fileman/tempfile.h"
 #include "qvpm/uini/winpath.h"
 
@@ -70,7 +71,7 @@ class ArchiveFetch final : public FetchJob {
     // A source that serves other bytes says so as a single source would, then
     // the next source is tried.
     error_ = DownloadVerifiedFromUrlList(
-        fetched_.file, sources_, sha1_, fetched_.digest,
+        fetched_.file, sources_, sha1_, fetched_.digest, fetched_.sha256,
         [](const std::string& digest) {
           u::WriteOut("\ndownload - ok, unpacking");
           u::WriteErr("\nhash: " + digest + "\n");
@@ -112,6 +113,14 @@ u::Error FetchArchive(const std::string& sha1, u::StringList& sources, FetchedAr
   return job->take(sources, fetched);
 }
 
+u::Error CheckFetchedSha256(const FetchedArchive& fetched, const std::string& expected) {
+  u::Error e = CheckSha256(fetched.sha256, expected);
+  if (e) {
+    writeUnpackingLines(fetched);
+  }
+  return e;
+}
+
 u::Error StageFetched(const FetchedArchive& fetched, const std::string& destination, StagedArchive& staged) {
   if (u::Error e = StageArchive(fetched.file, destination, fetched.digest, staged)) {
     writeUnpackingLines(fetched);
@@ -143,13 +152,16 @@ UnzipResult UnpackFetched(const FetchedArchive& fetched, const std::string& dest
   return CommitFetched(fetched, staged, destination, overwrite);
 }
 
-UnzipResult DownloadAndUnpack(const std::string& sha1, const std::string& destination, u::StringList& sources,
-                              bool overwrite) {
+UnzipResult DownloadAndUnpack(const std::string& sha1, const std::string& sha256, const std::string& destination,
+                              u::StringList& sources, bool overwrite) {
   FetchedArchive fetched;
   if (u::Error e = FetchArchive(sha1, sources, fetched)) {
     return {{}, e};
   }
   RemoveOnExit cleanup(fetched.file);
+  if (u::Error e = CheckFetchedSha256(fetched, sha256)) {
+    return {{}, e};
+  }
   return UnpackFetched(fetched, destination, overwrite);
 }
 

@@ -16,6 +16,7 @@ namespace fileman {
 struct FetchedArchive {
   std::string file;
   std::string digest;
+  std::string sha256;  // of the same bytes, for catalogues that name it (sha256_check.h)
   u::Transcript transcript;
 };
 
@@ -26,6 +27,12 @@ struct FetchedArchive {
 // out and no file is left. Errors: that of the list download ("не удалось
 // скачать файл"), "не сопадает хэш!" when the last source served other bytes.
 u::Error FetchArchive(const std::string& sha1, u::StringList& sources, FetchedArchive& fetched);
+
+// No error when the fetched archive has the SHA-256 `expected` or `expected` is
+// empty. Otherwise the download's output and the lines of a source that served
+// other bytes are written and the error is "не сопадает хэш!"; the file stays
+// for the caller to remove.
+u::Error CheckFetchedSha256(const FetchedArchive& fetched, const std::string& expected);
 
 // The download of one archive as a piece of work that may run on a thread of
 // its own, so that several archives arrive at once.
@@ -64,9 +71,10 @@ UnzipResult CommitFetched(const FetchedArchive& fetched, const StagedArchive& st
 // StageFetched then CommitFetched. The archive's file stays; the caller removes it.
 UnzipResult UnpackFetched(const FetchedArchive& fetched, const std::string& destination, bool overwrite);
 
-// FetchArchive and UnpackFetched in one, the temporary file removed on every path.
-UnzipResult DownloadAndUnpack(const std::string& sha1, const std::string& destination, u::StringList& sources,
-                              bool overwrite);
+// FetchArchive, CheckFetchedSha256 against `sha256` and UnpackFetched in one,
+// the temporary file removed on every path.
+UnzipResult DownloadAndUnpack(const std::string& sha1, const std::string& sha256, const std::string& destination,
+                              u::StringList& sources, bool overwrite);
 
 // Appends to `names` the parent folders of its current elements, in the form
 // the Windows build writes ("a/b/c.txt" gives "a\b" and "a"), each once.

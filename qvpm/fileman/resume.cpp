@@ -14,18 +14,20 @@ namespace {
 // Passes everything on to the file and digests what the file accepted.
 class SummingWriter : public Writer {
  public:
-  SummingWriter(Writer& target, Sha1& sha) : target_(target), sha_(sha) {}
+  SummingWriter(Writer& target, Sha1& sha, Sha256& sha256) : target_(target), sha_(sha), sha256_(sha256) {}
   u::Error write(const char* data, std::size_t size) override {
     if (u::Error e = target_.write(data, size)) {
       return e;
     }
     sha_.update(data, size);
+    sha256_.update(data, size);
     return {};
   }
 
  private:
   Writer& target_;
   Sha1& sha_;
+  Sha256& sha256_;
 };
 
 u::Error httpError(const std::string& url, int status) {
@@ -36,7 +38,7 @@ u::Error httpError(const std::string& url, int status) {
 
 ResumableFile::ResumableFile(std::string destination, bool decipher, HttpGetter get)
     : destination_(std::move(destination)), decipher_(decipher), get_(std::move(get)),
-      sha_(std::make_unique<Sha1>()) {
+      sha_(std::make_unique<Sha1>()), sha256_(std::make_unique<Sha256>()) {
   if (!get_) {
     get_ = [](const std::string& url, const HttpRequest& request, std::unique_ptr<HttpResponse>& response) {
       return HttpGet(url, request, response);
@@ -47,6 +49,7 @@ ResumableFile::ResumableFile(std::string destination, bool decipher, HttpGetter 
 void ResumableFile::restart() {
   kept_ = 0;
   sha_ = std::make_unique<Sha1>();
+  sha256_ = std::make_unique<Sha256>();
   complete_ = false;
   etag_.clear();
   lastModified_.clear();
@@ -61,6 +64,8 @@ void ResumableFile::discard() {
 }
 
 std::string ResumableFile::hexDigest() {
+  const Sha256Digest digest256 = sha256_->finish();
+  hexSha256_ = HexLower(digest256.data(), digest256.size());
   const Sha1Digest digest = sha_->finish();
   return HexLower(digest.data(), digest.size());
 }
@@ -130,7 +135,7 @@ ResumableFile::Try ResumableFile::attempt(const std::string& url, HttpRequest as
   const std::string etag = response->header("ETag");
   const std::string lastModified = response->header("Last-Modified");
   FileWriter file(raw);
-  SummingWriter summing(file, *sha_);
+  SummingWriter summing(file, *sha_, *sha256_);
   std::unique_ptr<Reader> body = std::move(response);
   if (cipher) {
     body = CipherReaderOf(std::move(body), std::move(cipher));

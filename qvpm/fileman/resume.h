@@ -43,8 +43,10 @@ class ResumableFile {
 
   // Bytes on disk.
   std::uint64_t size() const { return kept_; }
-  // 40 lower-case hexadecimal digits of the complete file; once per completion.
+  // 40 lower-case hexadecimal digits of the complete file's SHA-1; once per
+  // completion. Its SHA-256 is then hexSha256 (64 digits).
   std::string hexDigest();
+  const std::string& hexSha256() const { return hexSha256_; }
   // The validators of the answer that completed the file (empty when it had none).
   const std::string& etag() const { return etag_; }
   const std::string& lastModified() const { return lastModified_; }
@@ -64,6 +66,8 @@ class ResumableFile {
   std::string name_;           // the keystream's name of the kept bytes
   std::uint64_t kept_ = 0;
   std::unique_ptr<Sha1> sha_;  // of the kept bytes
+  std::unique_ptr<Sha256> sha256_;
+  std::string hexSha256_;
   bool complete_ = false;
   bool created_ = false;       // the destination is ours to remove
   std::string etag_, lastModified_;

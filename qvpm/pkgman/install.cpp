@@ -44,7 +44,7 @@ void prepareChangedParts(Services& sv, const std::vector<PartPlan>& plan, Prepar
   sv.archives.expect(changed);  // several changed parts arrive at once
   for (const PartPlan& step : plan) {
     if (!step.unchanged) {
-      if (u::Error e = prepared.fetch(step.part->sha1(), sv.state.sources)) {
+      if (u::Error e = prepared.fetch(step.part->sha1(), step.part->Value("sha256"), sv.state.sources)) {
         unpackFailed(*step.part, e);
       }
     }

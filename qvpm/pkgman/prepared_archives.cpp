@@ -11,15 +11,23 @@ PreparedArchives::PreparedArchives(ArchiveStore& store) : store_(store), atQuit_
 
 PreparedArchives::~PreparedArchives() { discardAll(); }
 
-u::Error PreparedArchives::fetch(const std::string& sha1, u::StringList& sources) {
-  if (sha1.empty() || files_.contains(sha1)) {
+u::Error PreparedArchives::fetch(const std::string& sha1, const std::string& sha256, u::StringList& sources) {
+  if (sha1.empty()) {
     return {};
   }
-  fileman::FetchedArchive fetched;
-  if (u::Error e = store_.fetch(sha1, sources, fetched)) {
+  auto found = files_.find(sha1);
+  if (found == files_.end()) {
+    fileman::FetchedArchive fetched;
+    if (u::Error e = store_.fetch(sha1, sources, fetched)) {
+      return e;
+    }
+    found = files_.emplace(sha1, std::move(fetched)).first;
+  }
+  if (u::Error e = fileman::CheckFetchedSha256(found->second, sha256)) {
+    store_.discard(found->second);
+    files_.erase(found);
     return e;
   }
-  files_.emplace(sha1, std::move(fetched));
   return {};
 }
 

@@ -19,8 +19,9 @@ class PreparedArchives {
   PreparedArchives(const PreparedArchives&) = delete;
   PreparedArchives& operator=(const PreparedArchives&) = delete;
 
-  // Downloads and checks the archive `sha1` once. Errors: those of ArchiveStore::fetch.
-  u::Error fetch(const std::string& sha1, u::StringList& sources);
+  // Downloads and checks the archive `sha1` once, and its SHA-256 when
+  // `sha256` is given. Errors: those of ArchiveStore::fetch and CheckFetchedSha256.
+  u::Error fetch(const std::string& sha1, const std::string& sha256, u::StringList& sources);
   // Extracts the fetched archive `sha1` into the staging folder of
   // `destination`; a staging folder a killed run left there goes first.
   // Error: "не удалось распаковать файл" (the download's lines written).

@@ -38,7 +38,7 @@ void FirstStageSU(State& state, const std::string& ownExe, vxutils::ProcessRunne
   u::Check(uini::fsys::MakeDirs(side), "");
   const PackagePtr& p = qvpmPackage(state, "Не найден пакет _qvpm");
   const fileman::UnzipResult result =
-      fileman::DownloadAndUnpack(p->sha1(), uini::fsys::NativePath(side), state.sources, true);
+      fileman::DownloadAndUnpack(p->sha1(), p->Value("sha256"), uini::fsys::NativePath(side), state.sources, true);
   u::Check(result.error, "download selfupdate");
   const std::string next = uini::fsys::NativePath(uini::winpath::Join({side, "qvpm.exe"}));
   u::Check(runner.startDetached(next, {"selfupdate", ownExe}), "can't start selfupdate");

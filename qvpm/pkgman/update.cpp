@@ -2,6 +2,7 @@
 
 #include "qvpm/fileman/download.h"
 #include "qvpm/fileman/fs.h"
+#include "qvpm/fileman/sha256_check.h"
 #include "qvpm/fileman/signed_zip.h"
 #include "qvpm/fileman/tempfile.h"
 #include "qvpm/pkgman/console_sink.h"
@@ -217,9 +218,12 @@ PackagePtr GetUpdateablePkg(const Repository& main, const Repository& local, con
 bool UpdateIcons(Services& sv, const Package& p) {
   const std::string target = uini::fsys::NativePath(uini::winpath::Join({sv.state.userDir, "main.icons"}));
   const std::string arriving = target + ".download";
-  std::string digest;
-  u::Error e = fileman::DownloadVerifiedFromUrlList(arriving, sv.state.sources, p.sha1(), digest,
+  std::string digest, sha256;
+  u::Error e = fileman::DownloadVerifiedFromUrlList(arriving, sv.state.sources, p.sha1(), digest, sha256,
                                                     [](const std::string&) {});
+  if (!e) {
+    e = fileman::CheckSha256(sha256, p.Value("sha256"));
+  }
   if (!e) {
     e = fileman::MoveReplacing(arriving, target);
   }

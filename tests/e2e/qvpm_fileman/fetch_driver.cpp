@@ -49,7 +49,7 @@ int list(const std::vector<std::string>& args) {
 int unpack(const std::vector<std::string>& args) {
   u::StringList sources(args.begin() + 4, args.end());
   u::WriteOut("tmp: " + fileman::MakeTempFilePath("") + "\n");
-  const fileman::UnzipResult result = fileman::DownloadAndUnpack(args[1], args[2], sources, args[3] == "1");
+  const fileman::UnzipResult result = fileman::DownloadAndUnpack(args[1], "", args[2], sources, args[3] == "1");
   for (const std::string& name : result.names) {
     u::WriteOut("name: " + name + "\n");
   }

@@ -166,6 +166,13 @@ std::string sha1Of(const std::string& bytes) {
   return HexLower(digest.data(), digest.size());
 }
 
+std::string sha256Of(const std::string& bytes) {
+  Sha256 sha;
+  sha.update(bytes.data(), bytes.size());
+  const Sha256Digest digest = sha.finish();
+  return HexLower(digest.data(), digest.size());
+}
+
 class Resume : public testing::Test {
  protected:
   // Not a multiple of the progress chunk, and the break not either.
@@ -192,6 +199,7 @@ TEST_F(Resume, BrokenTransferGoesOnWithARangeAndTheDigestCoversTheWholeFile) {
   EXPECT_FALSE(second.error) << second.error.text();
   EXPECT_EQ(fileman_test::ReadBytes(dest), plain);  // the keystream went on where it stopped
   EXPECT_EQ(file.hexDigest(), sha1Of(plain));
+  EXPECT_EQ(file.hexSha256(), sha256Of(plain));  // both digests carried over the break
   EXPECT_EQ(servers.requests, (std::vector<Request>{{"http://a/f0", 0, ""}, {"http://a/f0", at, ""}}));
   // The file's chunks: one full and the broken piece, then the rest of the
   // second chunk, one full and the short last: one dot more than in one go.
