@@ -5,6 +5,7 @@
 #include "qvpm/fileman/sha256_check.h"
 #include "qvpm/fileman/signed_zip.h"
 #include "qvpm/fileman/tempfile.h"
+#include "qvpm/pkgman/catalogue_trust.h"
 #include "qvpm/pkgman/console_sink.h"
 #include "qvpm/pkgman/fetch_ahead.h"
 #include "qvpm/pkgman/fetch_plan.h"
@@ -34,15 +35,15 @@ u::Error readAll(fileman::ReadCloser& reader, std::string& bytes) {
   }
 }
 
-// The signed catalogue of one downloaded archive.
-u::Error readCatalogue(const std::string& archive, std::string& bytes) {
+// The signed catalogue of one downloaded archive, checked by `gate`.
+u::Error readCatalogue(const std::string& archive, std::string& bytes, CatalogueGate& gate) {
   std::unique_ptr<fileman::ReadCloser> reader;
   if (u::Error e = fileman::ReadZipFileSigned(archive, "main.repo", reader)) {
     return e;
   }
   u::Error e = readAll(*reader, bytes);
   u::Error closed = reader->close();
-  return e ? e : closed;
+  return e ? e : (closed ? closed : gate.Check(archive, bytes));
 }
 
 // The catalogue as the program will load it, from the downloaded bytes: one
@@ -59,9 +60,10 @@ u::Error loadCatalogue(const std::string& bytes, const std::string& path, Reposi
   return {};
 }
 
-// The signed catalogue of a downloaded archive, read and loaded.
-u::Error catalogueOf(const std::string& archive, const std::string& path, std::string& bytes, Repository& repo) {
-  if (u::Error e = readCatalogue(archive, bytes)) {
+// The signed catalogue of a downloaded archive, read, checked by `gate` and loaded.
+u::Error catalogueOf(const std::string& archive, const std::string& path, std::string& bytes, CatalogueGate& gate,
+                     Repository& repo) {
+  if (u::Error e = readCatalogue(archive, bytes, gate)) {
     return e;
   }
   return loadCatalogue(bytes, path, repo);
@@ -141,6 +143,7 @@ u::Error repoDownload(const std::string& destination, u::StringList& sources, Re
   }
   const std::string temporary = fileman::MakeTempFilePath("repo");
   CatalogueFetch fetch(temporary, refresh);
+  CatalogueGate gate(destination);  // second signature and serial (catalogue_trust.h)
   std::string bytes;
   bool done = false;
   bool notModified = false;
@@ -152,7 +155,7 @@ u::Error repoDownload(const std::string& destination, u::StringList& sources, Re
     } else if (notModified) {  // "main.repo" is what this source still has
       std::swap(sources[0], sources[i]);
       done = true;
-    } else if (u::Error e = catalogueOf(temporary, destination, bytes, loaded)) {
+    } else if (u::Error e = catalogueOf(temporary, destination, bytes, gate, loaded)) {
       u::WriteErr(e.text() + "\n");
       u::WriteOut("Распаковать из " + number + "-го источника не удалось, следующий...\n");
       bytes.clear();
@@ -171,6 +174,7 @@ u::Error repoDownload(const std::string& destination, u::StringList& sources, Re
   }
   u::Check(uini::fsys::WriteAtomic(destination, bytes), "can't create file");
   fetch.accepted(sources[0], bytes);
+  gate.Remember();
   return {};
 }
 

@@ -139,7 +139,8 @@ def test_install_update_failing_source_declined_force_and_removal(world):
     assert code == 0 and "Доступны обновления для 1 пакетов." in out
     after = file_states(tree)
     main, local = os.path.join("user", "main.repo"), os.path.join("user", "local.repo")
-    assert before.pop(main) != after.pop(main)
+    for path in (main, os.path.join("user", "catalogue.trust")):  # the new catalogue and its serial, remembered
+        assert before.pop(path) != after.pop(path)
     for states in (before, after):  # the validators of the catalogue change with it
         states[local] = re.sub(rb"(?m)^repo_(etag|last_modified|sha1) = .*\n", b"", states[local])
     assert after == before
