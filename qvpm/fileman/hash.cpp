@@ -6,8 +6,11 @@
 
 namespace fileman {
 
-Sha1Digest hashReadClose(ReadCloser& reader) {
-  Sha1 sha;
+namespace {
+
+template <class Digest>
+auto digestReadClose(ReadCloser& reader) {
+  Digest sha;
   std::vector<char> buffer(256 * 1024);
   for (;;) {
     std::size_t got = 0;
@@ -21,6 +24,10 @@ Sha1Digest hashReadClose(ReadCloser& reader) {
   return sha.finish();
 }
 
+}  // namespace
+
+Sha1Digest hashReadClose(ReadCloser& reader) { return digestReadClose<Sha1>(reader); }
+
 std::optional<Sha1Digest> hashfileB(const std::string& path) {
   std::FILE* file = nullptr;
   if (OpenFile(path, "rb", file)) {
@@ -28,6 +35,16 @@ std::optional<Sha1Digest> hashfileB(const std::string& path) {
   }
   FileReader reader(file);
   return hashReadClose(reader);
+}
+
+std::string HashfileSha256(const std::string& path) {
+  std::FILE* file = nullptr;
+  if (OpenFile(path, "rb", file)) {
+    return {};
+  }
+  FileReader reader(file);
+  const Sha256Digest digest = digestReadClose<Sha256>(reader);
+  return HexLower(digest.data(), digest.size());
 }
 
 u::Error DigestingWriter::write(const char* data, std::size_t size) {

@@ -1,4 +1,4 @@
-// SHA-1 digests of files and streams.
+// SHA-1 digests of files and streams (and the SHA-256 of a file).
 #pragma once
 #include <optional>
 #include <string>
@@ -10,6 +10,9 @@ namespace fileman {
 
 // 40 lower-case hexadecimal digits; empty when the file cannot be opened.
 std::string Hashfile(const std::string& path);
+// 64 lower-case hexadecimal digits of the file's SHA-256; empty when the file
+// cannot be opened.
+std::string HashfileSha256(const std::string& path);
 // The 20 raw bytes; none when the file cannot be opened.
 std::optional<Sha1Digest> hashfileB(const std::string& path);
 // The digest of everything the reader yields up to its end or first error

@@ -40,18 +40,23 @@ struct PublishOptions {
 // says why not (a publisher must never sign what every client then refuses).
 u::Error CheckCatalogueLoads(std::string_view catalogue, const std::string& name);
 
-// "repo" in outDir: a zip of "main.repo" (the catalogue as given, unchecked) and
-// "main.repo.sig" (the signature of its raw SHA-1), enciphered for the name "repo".
+// "repo" in outDir: a zip of "main.repo" (the catalogue as given, unchecked),
+// "main.repo.sig" (the signature of its raw SHA-1, which every client checks)
+// and "main.repo.sig2" (the second signature, which newer clients check; see
+// SignCatalogueBytes), made with the same key, enciphered for the name "repo".
+// Older clients look their two entries up by name and never see the third.
 u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& seed, const std::string& outDir,
                               std::string_view baseKey);
 
 // Refuses a catalogue that does not load (CheckCatalogueLoads), before writing
 // anything. Then writes into outDir: every part the catalogue names (copied
-// from partsDir; a missing one is an error), the icon database enciphered under its digest,
-// and "repo": a zip of "main.repo" and "main.repo.sig" (the signature of the
-// catalogue's raw SHA-1), enciphered for the name "repo"; then the catalogue's
+// from partsDir; a missing one is an error), the icon database enciphered under
+// its digest, and "repo" (WriteSignedCatalogue); then the catalogue's
 // web page, index.html and packages.json (see WriteCataloguePage, which also
-// says when `warning` is set).
+// says when `warning` is set). The catalogue published is the one given with
+// "sha256" beside every "sha1" (the SHA-256 of the part's or the icon
+// database's plain content; see WithSha256) and a new "serial" in "_meta",
+// above the serial of the catalogue outDir served before (see NextSerial).
 u::Error Publish(const PublishOptions& options, std::string& warning);
 
 }  // namespace qvrepo

@@ -1,13 +1,21 @@
-// The publish step: parts, icon database, the signed catalogue archive and the
-// catalogue's web page.
+// The publish step: parts, icon database, the digests and serial written into
+// the catalogue, the signed catalogue archive and the catalogue's web page.
+#include <chrono>
+#include <map>
+#include <optional>
 #include <system_error>
+#include <vector>
 
+#include "qvpm/fileman/crypt.h"
 #include "qvpm/fileman/fs.h"
 #include "qvpm/fileman/gcrypt_calls.h"
 #include "qvpm/fileman/hash.h"
 #include "qvpm/fileman/tempfile.h"
+#include "qvpm/fileman/zip_reader.h"
+#include "qvpm/pkgman/catalogue_trust.h"
 #include "qvpm/pkgman/repo.h"
 #include "qvpm/u/files.h"
+#include "tools/qvrepo/catalogue_keys.h"
 #include "tools/qvrepo/catalogue_page.h"
 #include "tools/qvrepo/publish.h"
 #include "tools/qvrepo/signing.h"
@@ -21,17 +29,93 @@ std::string inFolder(const std::string& folder, const std::string& name) {
   return fileman::PathToUtf8(fileman::PathFromUtf8(folder) / fileman::PathFromUtf8(name));
 }
 
-u::Error copyParts(const std::string& catalogue, const PublishOptions& options) {
+// The SHA-256 of an enciphered file's plain content (deciphered with the key
+// for `name`, the name it is served under).
+u::Error plainSha256(const std::string& path, std::string_view baseKey, const std::string& name, std::string& sha256) {
+  std::FILE* raw = nullptr;
+  if (u::Error e = fileman::OpenFile(path, "rb", raw)) {
+    return e;
+  }
+  fileman::FileReader reader(raw);
+  std::unique_ptr<fileman::Rc4> cipher;
+  if (u::Error e = fileman::Rc4::create(fileman::DeriveCipherKey(baseKey, name), cipher)) {
+    return e;
+  }
+  fileman::Sha256 sha;
+  std::vector<char> buffer(256 * 1024);
+  for (;;) {
+    std::size_t got = 0;
+    if (u::Error e = reader.read(buffer.data(), buffer.size(), got)) {
+      return u::Error(path + ": " + e.text());
+    }
+    if (got == 0) {
+      break;
+    }
+    cipher->apply(buffer.data(), got);
+    sha.update(buffer.data(), got);
+  }
+  const fileman::Sha256Digest digest = sha.finish();
+  sha256 = fileman::HexLower(digest.data(), digest.size());
+  return {};
+}
+
+// Copies every part the catalogue names and notes its SHA-256 by its SHA-1.
+u::Error copyParts(const std::string& catalogue, const PublishOptions& options,
+                   std::map<std::string, std::string>& sha256BySha1) {
   for (const std::string& part : CataloguePartNames(catalogue)) {
     const std::string source = inFolder(options.partsDir, part);
     if (!fs::exists(fileman::PathFromUtf8(source))) {
       return u::Error("part " + part + " named in the catalogue is missing from " + options.partsDir);
+    }
+    if (u::Error e = plainSha256(source, options.baseKey, part, sha256BySha1[part])) {
+      return e;
     }
     if (u::Error e = u::CopyFile(source, inFolder(options.outDir, part))) {
       return e;
     }
   }
   return {};
+}
+
+// The serial of the catalogue that the folder serves now, if it has one.
+std::optional<std::uint64_t> publishedSerial(const PublishOptions& options) {
+  const std::string path = inFolder(options.outDir, "repo");
+  std::string bytes;
+  if (!fs::exists(fileman::PathFromUtf8(path)) || u::ReadFileBytes(path, bytes)) {
+    return std::nullopt;
+  }
+  std::unique_ptr<fileman::Rc4> cipher;
+  if (fileman::Rc4::create(fileman::DeriveCipherKey(options.baseKey, "repo"), cipher)) {
+    return std::nullopt;
+  }
+  cipher->apply(bytes.data(), bytes.size());
+  std::unique_ptr<fileman::ZipArchive> archive;
+  if (fileman::ZipArchive::open(fileman::MemorySource(bytes.data(), bytes.size()), archive)) {
+    return std::nullopt;
+  }
+  for (const fileman::ZipEntry& entry : archive->entries()) {
+    std::unique_ptr<fileman::ReadCloser> reader;
+    if (entry.name != "main.repo" || archive->openEntry(entry, reader)) {
+      continue;
+    }
+    std::string catalogue;
+    std::vector<char> buffer(64 * 1024);
+    std::size_t got = 0;
+    while (!reader->read(buffer.data(), buffer.size(), got) && got > 0) {
+      catalogue.append(buffer.data(), got);
+    }
+    std::optional<std::string> text;
+    if (pkgman::CatalogueSerialText(catalogue, text) || !text) {
+      return std::nullopt;
+    }
+    return pkgman::ParseCatalogueSerial(*text);
+  }
+  return std::nullopt;
+}
+
+std::int64_t nowSeconds() {
+  using namespace std::chrono;
+  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -52,9 +136,12 @@ u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& s
   fileman::Sha1 sha;
   sha.update(catalogue.data(), catalogue.size());
   const fileman::Sha1Digest digest = sha.finish();
-  std::string signature;
+  std::string signature, signature2;
   if (u::Error e = SignMessage(seed, std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()),
                                signature)) {
+    return e;
+  }
+  if (u::Error e = SignMessage(seed, catalogue, signature2)) {
     return e;
   }
   const std::string plain = inFolder(outDir, ".repo.zip");
@@ -65,6 +152,7 @@ u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& s
   ZipWriter zip(*sink);
   u::Error e = zip.addBytes(ZipItem{"main.repo"}, catalogue);
   if (!e) e = zip.addBytes(ZipItem{"main.repo.sig", 0644, 1700000000, false}, signature);
+  if (!e) e = zip.addBytes(ZipItem{pkgman::kSecondSignatureEntry, 0644, 1700000000, false}, signature2);
   if (!e) e = zip.finish();
   if (!e) e = sink->close();
   if (!e) e = EncipherFile(plain, inFolder(outDir, "repo"), baseKey, "repo");
@@ -85,6 +173,7 @@ u::Error Publish(const PublishOptions& options, std::string& warning) {
   }
   std::error_code ec;
   fs::create_directories(fileman::PathFromUtf8(options.outDir), ec);
+  std::map<std::string, std::string> sha256BySha1;
   if (!options.iconsFile.empty()) {
     const std::string digest = fileman::Hashfile(options.iconsFile);
     if (digest.empty()) {
@@ -94,10 +183,12 @@ u::Error Publish(const PublishOptions& options, std::string& warning) {
       return e;
     }
     catalogue = WithIconsDigest(catalogue, digest);
+    sha256BySha1[digest] = fileman::HashfileSha256(options.iconsFile);
   }
-  if (u::Error e = copyParts(catalogue, options)) {
+  if (u::Error e = copyParts(catalogue, options, sha256BySha1)) {
     return e;
   }
+  catalogue = WithSerial(WithSha256(catalogue, sha256BySha1), NextSerial(publishedSerial(options), nowSeconds()));
   if (u::Error e = WriteSignedCatalogue(catalogue, seed, options.outDir, options.baseKey)) {
     return e;
   }

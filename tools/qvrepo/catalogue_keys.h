@@ -1,0 +1,43 @@
+// Keys that publishing writes into a catalogue: "sha256" beside every "sha1",
+// and "serial" in the section "_meta". Every other line stays as written.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qvrepo {
+
+// One line of catalogue text as the package manager's loader reads it.
+struct CatalogueLine {
+  enum class Kind { Other, Header, Key };
+  Kind kind = Kind::Other;
+  std::string_view section;  // the section the line is in (a header: its own name)
+  std::string_view key, value;
+};
+
+// Calls `visit` with every line of `text` (its line end removed; a last line
+// without one counts too) and what the line is. Lines of a multi-line value,
+// and the line that opens it, are Other.
+void ForEachCatalogueLine(std::string_view text,
+                          const std::function<void(std::string_view raw, const CatalogueLine& line)>& visit);
+
+// The catalogue without its "sha256" lines and with "sha256 = <digest>" after
+// every "sha1 = <name>" line whose name `sha256BySha1` knows.
+std::string WithSha256(std::string_view catalogue, const std::map<std::string, std::string>& sha256BySha1);
+
+// The catalogue without "serial" lines in its sections "_meta" and with
+// "serial = <serial>" right under the header of the last one (the one the
+// loader keeps); a section "_meta" holding only it is added when there is none.
+std::string WithSerial(std::string_view catalogue, std::uint64_t serial);
+
+// The serial of a new publication. The UTC time `unixSeconds` written as the
+// number YYYYMMDDhhmmss, so it grows with the clock even when the published
+// folder was made afresh, unless that is not above `previous` (the serial of the
+// catalogue the folder holds): then previous + 1 (two publications in one
+// second, a clock set back).
+std::uint64_t NextSerial(std::optional<std::uint64_t> previous, std::int64_t unixSeconds);
+
+}  // namespace qvrepo
