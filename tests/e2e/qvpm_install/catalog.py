@@ -127,3 +127,21 @@ def file_states(root):
             with open(full, "rb") as f:
                 found[os.path.relpath(full, root)] = f.read()
     return found
+
+
+def served_catalogue(cat):
+    """The catalogue text that the served archive holds."""
+    out = cat.workdir / "served.repo"
+    code, stdout, _ = qvtest.run("qvcatsign", ["read", native_or_win(cat.served), native_or_win(out)])
+    assert code == 0, stdout
+    return out.read_text()
+
+
+def sign_served(cat, text, second_signature=True):
+    """Serves `text` as the catalogue, signed with the test key; without the
+    second signature the archive is in the format of older publications."""
+    source = cat.workdir / "resigned.repo"
+    source.write_text(text)
+    args = ["write", native_or_win(source), native_or_win(cat.served), native_or_win(SEED)]
+    code, stdout, _ = qvtest.run("qvcatsign", args + ([] if second_signature else ["--no-sig2"]))
+    assert code == 0, stdout

@@ -173,8 +173,8 @@ def test_a_signed_catalogue_that_does_not_load_never_replaces_the_working_one(si
     assert code == 1 and b"does not load" in err
     assert not (fresh / "repo").exists()
     # ... and when it is signed all the same, the package manager keeps the old one.
-    code, out, err = qvtest.run("qvsigncat", [native_or_win(nameless), native_or_win(SEED),
-                                              native_or_win(cat.served)])
+    code, out, err = qvtest.run("qvcatsign", ["write", native_or_win(nameless), native_or_win(cat.served),
+                                              native_or_win(SEED)])
     assert code == 0, err
     code, out, err = qvpm(tree, "-u")
     assert code == 0

@@ -1,10 +1,12 @@
 """The self-update in its three processes, for real under wine: the program in
 the host's user folder replaces itself with the catalogue's "_qvpm"."""
+import os
+import re
 import shutil
 import time
 
 import qvtest
-from catalog import Catalogue, file_states, make_tree
+from catalog import Catalogue, file_states, make_tree, served_catalogue, sign_served
 from pkgserver import PackageServer
 
 MARK = b"QVNEW-2"  # trailing bytes a PE program carries without harm
@@ -76,3 +78,27 @@ def test_second_stage_never_leaves_the_tree_without_the_program(tmp_path):
     assert wait_until(lambda: qvtest.run(str(side / "qvpm.exe"), ["selfupdate", qvtest.winpath(target)])[0] == 0
                       and target.read_bytes() == (side / "qvpm.exe").read_bytes(), limit=60)
     assert not (user / "qvpm.exe.new").exists()
+
+
+def test_new_program_whose_sha256_differs_is_not_unpacked(tmp_path):
+    name = os.path.basename(qvtest.exe("qvpm"))
+    tree = make_tree(tmp_path / "host")
+    user = tree / "user"
+    shutil.copy(qvtest.exe("qvpm"), user / name)
+    with PackageServer(tmp_path / "work" / "served") as server:
+        (tmp_path / "work").mkdir()
+        cat = Catalogue(tmp_path / "work", server.url())
+        cat.sections["_qvpm"] = {"name": "qvpm", "category": "root", "type": "root"}
+        cat.parts["_qvpm"] = {"qvpm.exe": b"not the program the publisher meant"}
+        sha = cat.publish()
+        forged = re.sub(rf"(?m)^(sha1 = {sha['_qvpm']}\nsha256 = )\w+$", r"\g<1>" + "0" * 64,
+                        served_catalogue(cat))
+        assert "0" * 64 in forged
+        sign_served(cat, forged)
+        (user / "local.repo").write_text(f"[_meta]\nsources = {server.url()}\n")
+        code, out, err = qvtest.run(str(user / name), ["-u"])
+    out = out.decode()
+    assert code == 1 and "Самообновление..." in out, out + err.decode()
+    assert out.endswith("Error:  download selfupdate не сопадает хэш!\n")
+    assert f"hash: {sha['_qvpm']}" in err.decode()  # the SHA-1 did match
+    assert list((user / "_qvpm").iterdir()) == []
