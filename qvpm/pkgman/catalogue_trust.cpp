@@ -37,7 +37,8 @@ class MetaSerial final : public uini::SectionEvents {
 u::Error checkSecondSignature(std::string_view payload, const std::optional<std::string>& signature,
                               std::string_view publicKey, bool seenBefore) {
   if (signature) {
-    return fileman::Ed25519Verify(publicKey, payload, *signature) ? u::Error() : u::Error("sig2 verify failed");
+    return fileman::Ed25519Verify(publicKey, SecondSignatureMessage(payload), *signature) ? u::Error()
+                                                                                          : u::Error("sig2 verify failed");
   }
   return seenBefore ? u::Error("sig2 missing") : u::Error();
 }
@@ -78,6 +79,13 @@ bool splitLine(std::string_view line, std::string_view& key, std::string_view& v
 }
 
 }  // namespace
+
+std::string SecondSignatureMessage(std::string_view payload) {
+  fileman::Sha256 sha;
+  sha.update(payload.data(), payload.size());
+  const fileman::Sha256Digest digest = sha.finish();
+  return std::string(digest.begin(), digest.end());
+}
 
 std::optional<std::uint64_t> ParseCatalogueSerial(std::string_view text) {
   if (text.empty() || text.size() > kMaxSerialDigits) {

@@ -1,14 +1,17 @@
 // Trust in a downloaded catalogue beyond its first signature (whose message is
-// the catalogue's SHA-1): a second signature over the catalogue's bytes, and
+// the catalogue's SHA-1): a second signature that does not rest on SHA-1, and
 // rollback protection by the serial that the publisher raises with every
 // publication.
 //
 // The catalogue archive may hold, besides "main.repo" and "main.repo.sig", the
-// entry "main.repo.sig2": the raw 64-byte Ed25519 signature whose message is
-// the bytes of "main.repo" themselves, made with the same key. The catalogue's
-// section "_meta" may hold "serial", a decimal number. Older archives and
-// catalogues have neither, and are accepted as before until this installation
-// has accepted one that has them.
+// entry "main.repo.sig2": the raw 64-byte Ed25519 signature, made with the same
+// key, whose message is the 32-byte SHA-256 of the bytes of "main.repo". (Not
+// the bytes themselves: libgcrypt takes a message as one S-expression atom, and
+// atoms over 64 KiB make it abort, while catalogues are megabytes. The message
+// lengths, 20 and 32 bytes, keep either signature from passing for the other.)
+// The catalogue's section "_meta" may hold "serial", a decimal number. Older
+// archives and catalogues have neither, and are accepted as before until this
+// installation has accepted one that has them.
 //
 // What was accepted is remembered in the file "catalogue.trust" beside
 // "main.repo" (the user folder):
@@ -39,6 +42,9 @@ struct CatalogueTrust {
 
   bool operator==(const CatalogueTrust&) const = default;
 };
+
+// The message of the second signature: the raw SHA-256 of the catalogue's bytes.
+std::string SecondSignatureMessage(std::string_view payload);
 
 // Decides on one catalogue (`payload`, the bytes of "main.repo") with its second
 // signature (none when the archive has no such entry) against what was

@@ -42,8 +42,8 @@ u::Error CheckCatalogueLoads(std::string_view catalogue, const std::string& name
 
 // "repo" in outDir: a zip of "main.repo" (the catalogue as given, unchecked),
 // "main.repo.sig" (the signature of its raw SHA-1, which every client checks)
-// and "main.repo.sig2" (the second signature, which newer clients check; see
-// SignCatalogueBytes), made with the same key, enciphered for the name "repo".
+// and "main.repo.sig2" (the signature of its raw SHA-256, which newer clients
+// check), made with the same key, enciphered for the name "repo".
 // Older clients look their two entries up by name and never see the third.
 u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& seed, const std::string& outDir,
                               std::string_view baseKey);

@@ -141,7 +141,7 @@ u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& s
                                signature)) {
     return e;
   }
-  if (u::Error e = SignMessage(seed, catalogue, signature2)) {
+  if (u::Error e = SignMessage(seed, pkgman::SecondSignatureMessage(catalogue), signature2)) {
     return e;
   }
   const std::string plain = inFolder(outDir, ".repo.zip");

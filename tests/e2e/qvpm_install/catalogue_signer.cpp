@@ -15,6 +15,7 @@
 #include "qvpm/fileman/gcrypt_calls.h"
 #include "qvpm/fileman/tempfile.h"
 #include "qvpm/fileman/zip_reader.h"
+#include "qvpm/pkgman/catalogue_trust.h"
 #include "qvpm/u/files.h"
 #include "tools/qvrepo/publish.h"
 #include "tools/qvrepo/signing.h"
@@ -62,7 +63,7 @@ u::Error write(const std::string& catalogueFile, const std::string& served, cons
   sha.update(catalogue.data(), catalogue.size());
   const fileman::Sha1Digest digest = sha.finish();
   if (!e) e = qvrepo::SignMessage(seed, std::string(digest.begin(), digest.end()), signature);
-  if (!e) e = qvrepo::SignMessage(seed, catalogue, signature2);
+  if (!e) e = qvrepo::SignMessage(seed, pkgman::SecondSignatureMessage(catalogue), signature2);
   qvrepo::StringSink sink;
   qvrepo::ZipWriter zip(sink);
   if (!e) e = zip.addBytes(qvrepo::ZipItem{"main.repo"}, catalogue);

@@ -60,15 +60,16 @@ std::string catalogue(const std::string& serial) {
   return "[_cat:t]\nname = T\n" + meta + "[ed]\nname = Ed\nsha1 = 0123\n";
 }
 
-enum class Sig2 { None, Valid, OtherPayload, FirstSignature, Short };
+enum class Sig2 { None, Valid, OtherPayload, FirstSignature, OfTheBytes, Short };
 
 std::optional<std::string> secondSignature(Sig2 kind, const std::string& payload) {
   switch (kind) {
     case Sig2::None: return std::nullopt;
-    case Sig2::Valid: return sign(payload);
-    case Sig2::OtherPayload: return sign(payload + "\n");
-    case Sig2::FirstSignature: return sign(rawSha1(payload));  // the SHA-1 signature is no signature of the bytes
-    case Sig2::Short: return sign(payload).substr(0, 63);
+    case Sig2::Valid: return sign(SecondSignatureMessage(payload));
+    case Sig2::OtherPayload: return sign(SecondSignatureMessage(payload + "\n"));
+    case Sig2::FirstSignature: return sign(rawSha1(payload));  // the first signature is no second one
+    case Sig2::OfTheBytes: return sign(payload);
+    case Sig2::Short: return sign(SecondSignatureMessage(payload)).substr(0, 63);
   }
   return std::nullopt;
 }
@@ -90,6 +91,7 @@ TEST(CatalogueTrust, DecidesByWhatWasAcceptedBefore) {
       {"second signature only", {}, "", Sig2::Valid, "", {true, std::nullopt}},
       {"second signature of other bytes", {}, "5", Sig2::OtherPayload, "sig2 verify failed", {}},
       {"first signature as the second", {}, "5", Sig2::FirstSignature, "sig2 verify failed", {}},
+      {"second signature of the bytes, not their digest", {}, "5", Sig2::OfTheBytes, "sig2 verify failed", {}},
       {"short second signature", {}, "5", Sig2::Short, "sig2 verify failed", {}},
       {"second signature stripped", {true, 5}, "5", Sig2::None, "sig2 missing", {}},
       {"older serial", {true, 7}, "5", Sig2::Valid, "catalogue serial 5 is older than 7", {}},
@@ -111,6 +113,18 @@ TEST(CatalogueTrust, DecidesByWhatWasAcceptedBefore) {
     EXPECT_EQ(e.text(), row.error);
     EXPECT_EQ(accepted, row.error.empty() ? row.accepted : untouched);
   }
+}
+
+TEST(CatalogueTrust, LargeCataloguesAreChecked) {
+  std::string payload = catalogue("9");
+  while (payload.size() < (4u << 20)) {
+    payload += "[p" + std::to_string(payload.size()) + "]\nname = " + std::string(200, 'n') + "\n";
+  }
+  CatalogueTrust accepted;
+  EXPECT_FALSE(CheckCatalogue(payload, sign(SecondSignatureMessage(payload)), publicKey(), {true, 9}, accepted));
+  EXPECT_EQ(accepted, (CatalogueTrust{true, 9}));
+  EXPECT_EQ(CheckCatalogue(payload + " ", sign(SecondSignatureMessage(payload)), publicKey(), {}, accepted).text(),
+            "sig2 verify failed");
 }
 
 TEST(CatalogueTrust, SerialIsReadAsTheLoaderReadsSections) {
@@ -198,7 +212,7 @@ struct Folder : ::testing::Test {
     std::vector<std::pair<qvrepo::ZipItem, std::string>> items = {{{"main.repo"}, payload},
                                                                    {{"main.repo.sig"}, sign(rawSha1(payload))}};
     if (withSig2) {
-      items.push_back({{"main.repo.sig2"}, sign(payload)});
+      items.push_back({{"main.repo.sig2"}, sign(SecondSignatureMessage(payload))});
     }
     const fs::path path = dir / "repo";
     writeFile(path, zipOf(items));

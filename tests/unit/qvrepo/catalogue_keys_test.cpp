@@ -135,7 +135,13 @@ TEST_F(Publishing, WritesDigestsSerialAndBothSignatures) {
   ASSERT_FALSE(ZipFolder((dir / "part").string(), (dir / "plain.zip").string()));
   const std::string partSha256 = sha256Hex(readFile(dir / "plain.zip"));
 
-  const auto first = publish("[_meta]\nsources = http://a\n[p]\nname = P\nsha1 = " + sha1 + "\nsha256 = stale\n");
+  std::string filler;  // over 64 KiB, more than libgcrypt takes as one signed message
+  for (int i = 0; i < 2000; ++i) {
+    filler += "[f" + std::to_string(i) + "]\nname = " + std::string(40, 'f') + "\n";
+  }
+  const auto first =
+      publish("[_meta]\nsources = http://a\n[p]\nname = P\nsha1 = " + sha1 + "\nsha256 = stale\n" + filler);
+  ASSERT_GT(first.at(0).second.size(), 65536u);
   ASSERT_EQ(first.size(), 3u);
   EXPECT_EQ(first[0].first, "main.repo");
   EXPECT_EQ(first[1].first, "main.repo.sig");
@@ -145,7 +151,7 @@ TEST_F(Publishing, WritesDigestsSerialAndBothSignatures) {
   EXPECT_EQ(catalogue.find("stale"), std::string::npos);
   EXPECT_NE(catalogue.find("sha256 = " + sha256Hex("icon bytes") + "\n"), std::string::npos);
   const std::string publicKey(deploy::kRepoPublicKey.begin(), deploy::kRepoPublicKey.end());
-  EXPECT_TRUE(fileman::Ed25519Verify(publicKey, catalogue, first[2].second));
+  EXPECT_TRUE(fileman::Ed25519Verify(publicKey, pkgman::SecondSignatureMessage(catalogue), first[2].second));
   pkgman::CatalogueTrust accepted;
   EXPECT_FALSE(pkgman::CheckCatalogue(catalogue, first[2].second, publicKey, {}, accepted));
   ASSERT_TRUE(accepted.highestSerial);
