@@ -45,8 +45,12 @@ u::Error CheckCatalogueLoads(std::string_view catalogue, const std::string& name
 // and "main.repo.sig2" (the signature of its raw SHA-256, which newer clients
 // check), made with the same key, enciphered for the name "repo".
 // Older clients look their two entries up by name and never see the third.
+// Without `secondSignature` the archive has the format of older publications.
 u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& seed, const std::string& outDir,
-                              std::string_view baseKey);
+                              std::string_view baseKey, bool secondSignature = true);
+
+// The catalogue ("main.repo") of the "repo" that outDir serves.
+u::Error ReadPublishedCatalogue(const std::string& outDir, std::string_view baseKey, std::string& catalogue);
 
 // Refuses a catalogue that does not load (CheckCatalogueLoads), before writing
 // anything. Then writes into outDir: every part the catalogue names (copied

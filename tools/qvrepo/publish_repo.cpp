@@ -79,38 +79,13 @@ u::Error copyParts(const std::string& catalogue, const PublishOptions& options,
 
 // The serial of the catalogue that the folder serves now, if it has one.
 std::optional<std::uint64_t> publishedSerial(const PublishOptions& options) {
-  const std::string path = inFolder(options.outDir, "repo");
-  std::string bytes;
-  if (!fs::exists(fileman::PathFromUtf8(path)) || u::ReadFileBytes(path, bytes)) {
+  std::string catalogue;
+  std::optional<std::string> text;
+  if (ReadPublishedCatalogue(options.outDir, options.baseKey, catalogue) ||
+      pkgman::CatalogueSerialText(catalogue, text) || !text) {
     return std::nullopt;
   }
-  std::unique_ptr<fileman::Rc4> cipher;
-  if (fileman::Rc4::create(fileman::DeriveCipherKey(options.baseKey, "repo"), cipher)) {
-    return std::nullopt;
-  }
-  cipher->apply(bytes.data(), bytes.size());
-  std::unique_ptr<fileman::ZipArchive> archive;
-  if (fileman::ZipArchive::open(fileman::MemorySource(bytes.data(), bytes.size()), archive)) {
-    return std::nullopt;
-  }
-  for (const fileman::ZipEntry& entry : archive->entries()) {
-    std::unique_ptr<fileman::ReadCloser> reader;
-    if (entry.name != "main.repo" || archive->openEntry(entry, reader)) {
-      continue;
-    }
-    std::string catalogue;
-    std::vector<char> buffer(64 * 1024);
-    std::size_t got = 0;
-    while (!reader->read(buffer.data(), buffer.size(), got) && got > 0) {
-      catalogue.append(buffer.data(), got);
-    }
-    std::optional<std::string> text;
-    if (pkgman::CatalogueSerialText(catalogue, text) || !text) {
-      return std::nullopt;
-    }
-    return pkgman::ParseCatalogueSerial(*text);
-  }
-  return std::nullopt;
+  return pkgman::ParseCatalogueSerial(*text);
 }
 
 std::int64_t nowSeconds() {
@@ -119,6 +94,40 @@ std::int64_t nowSeconds() {
 }
 
 }  // namespace
+
+u::Error ReadPublishedCatalogue(const std::string& outDir, std::string_view baseKey, std::string& catalogue) {
+  std::string bytes;
+  if (u::Error e = u::ReadFileBytes(inFolder(outDir, "repo"), bytes)) {
+    return e;
+  }
+  std::unique_ptr<fileman::Rc4> cipher;
+  if (u::Error e = fileman::Rc4::create(fileman::DeriveCipherKey(baseKey, "repo"), cipher)) {
+    return e;
+  }
+  cipher->apply(bytes.data(), bytes.size());
+  std::unique_ptr<fileman::ZipArchive> archive;
+  if (u::Error e = fileman::ZipArchive::open(fileman::MemorySource(bytes.data(), bytes.size()), archive)) {
+    return e;
+  }
+  for (const fileman::ZipEntry& entry : archive->entries()) {
+    std::unique_ptr<fileman::ReadCloser> reader;
+    if (entry.name != "main.repo") {
+      continue;
+    }
+    if (u::Error e = archive->openEntry(entry, reader)) {
+      return e;
+    }
+    std::vector<char> buffer(64 * 1024);
+    for (std::size_t got = 1; got > 0;) {
+      if (u::Error e = reader->read(buffer.data(), buffer.size(), got)) {
+        return e;
+      }
+      catalogue.append(buffer.data(), got);
+    }
+    return {};
+  }
+  return u::Error("repo: no main.repo");
+}
 
 u::Error CheckCatalogueLoads(std::string_view catalogue, const std::string& name) {
   const pkgman::RepoParse parsed = pkgman::RepoFromBytes(catalogue, name);
@@ -132,7 +141,7 @@ u::Error CheckCatalogueLoads(std::string_view catalogue, const std::string& name
 }
 
 u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& seed, const std::string& outDir,
-                              std::string_view baseKey) {
+                              std::string_view baseKey, bool secondSignature) {
   fileman::Sha1 sha;
   sha.update(catalogue.data(), catalogue.size());
   const fileman::Sha1Digest digest = sha.finish();
@@ -152,7 +161,7 @@ u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& s
   ZipWriter zip(*sink);
   u::Error e = zip.addBytes(ZipItem{"main.repo"}, catalogue);
   if (!e) e = zip.addBytes(ZipItem{"main.repo.sig", 0644, 1700000000, false}, signature);
-  if (!e) e = zip.addBytes(ZipItem{pkgman::kSecondSignatureEntry, 0644, 1700000000, false}, signature2);
+  if (!e && secondSignature) e = zip.addBytes(ZipItem{pkgman::kSecondSignatureEntry, 0644, 1700000000, false}, signature2);
   if (!e) e = zip.finish();
   if (!e) e = sink->close();
   if (!e) e = EncipherFile(plain, inFolder(outDir, "repo"), baseKey, "repo");
