@@ -5,6 +5,7 @@
 
 #include "common/text/case.h"
 #include "common/text/case_table.h"
+#include "common/text/utf.h"
 
 namespace text {
 namespace {
@@ -23,16 +24,6 @@ char32_t MapOne(std::span<const CaseMapping> table, char32_t c) {
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-void Append(std::u16string& out, char32_t c) {
-  if (c < 0x10000) {
-    out.push_back(static_cast<char16_t>(c));
-    return;
-  }
-  c -= 0x10000;
-  out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-  out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-}
-
 std::u16string MapText(std::span<const CaseMapping> table, std::u16string_view s) {
   std::u16string out;
   out.reserve(s.size());
@@ -42,7 +33,7 @@ std::u16string MapText(std::span<const CaseMapping> table, std::u16string_view s
       c = 0x10000 + ((static_cast<char32_t>(s[i]) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
     }
-    Append(out, MapOne(table, c));
+    AppendUtf16(out, MapOne(table, c));
   }
   return out;
 }

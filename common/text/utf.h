@@ -14,6 +14,9 @@ enum class ByteOrder { Little, Big };
 // U+10FFFF and truncated sequences each give one U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 
+// Appends one code point (at most U+10FFFF) as one or two UTF-16 units.
+void AppendUtf16(std::u16string& out, char32_t cp);
+
 // UTF-16 to UTF-8; an unpaired surrogate gives U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
