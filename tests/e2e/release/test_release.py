@@ -103,7 +103,9 @@ def test_the_catalogue_places_each_tool_and_names_its_source(first_release, serv
                       "Keyloom": ("root", r"User\soft\Keyloom", "Keyloom.exe"),
                       "Oncue": ("wdx", None, "Oncue.dll")}
     assert catalogue["Oncue"]["exclude_update"] == "Oncue.cfg"
-    assert catalogue["_meta"] == {"sources": server.url()}
+    meta = dict(catalogue["_meta"])
+    assert meta.pop("serial").isdigit()  # each publication raises it
+    assert meta == {"sources": server.url()}
     for pid, keys in placed.items():
         assert (out / "repo" / catalogue[pid]["sha1"]).is_file()
 
