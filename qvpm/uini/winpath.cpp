@@ -78,6 +78,10 @@ std::string Clean(std::string_view path) {
   }
   if (rooted) {
     out += '\\';
+  } else if (volume == 0 && !parts.empty() && VolumeLength(parts.front()) == 2) {
+    // A relative path whose first element reads as a drive ("a\..\C:x") keeps
+    // ".\" in front: it stays relative, and cleaning it again changes nothing.
+    out += ".\\";
   }
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) {

@@ -38,7 +38,8 @@ void checkCleaned(std::string_view input) {
     }
     const std::string_view element = rest.substr(start, i - start);
     start = i + 1;
-    require(element != "." || rest == ".");
+    // "." stays alone, or in front of a first element that reads as a drive.
+    require(element != "." || rest == "." || (i == 1 && uini::winpath::VolumeLength(rest.substr(2)) == 2));
     if (element == "..") {
       require(!rooted && !pastDots);  // ".." only leads a relative path
     } else {

@@ -32,6 +32,7 @@ TEST(WinPath, CleanResolvesAndIsStable) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"a/b//c/./d/..", "a\\b\\c"},   {"..\\x\\..\\..\\y", "..\\..\\y"}, {"\\..\\x", "\\x"},
       {"C:", "C:."},                  {"C:\\", "C:\\"},                  {"", "."},
+      {"x\\..\\C:", ".\\C:"},         {"\n\\/\\..\\C:y", ".\\C:y"},        {".\\c:\\d", ".\\c:\\d"},
       {"\\\\srv\\sh", "\\\\srv\\sh"}, {"\\\\srv\\sh\\a\\..\\..", "\\\\srv\\sh\\"},
   };
   for (const auto& [path, clean] : cases) {
