@@ -14,60 +14,58 @@ void ensureGcrypt() {
   (void)ready;
 }
 
-struct Sha1::State {
+struct MessageDigest::State {
   gcry_md_hd_t handle = nullptr;
 };
 
-Sha1::Sha1() : state_(std::make_unique<State>()) {
+MessageDigest::MessageDigest(int algorithm) : state_(std::make_unique<State>()), algorithm_(algorithm) {
   ensureGcrypt();
-  gcry_md_open(&state_->handle, GCRY_MD_SHA1, 0);
+  gcry_md_open(&state_->handle, algorithm, 0);
 }
 
-Sha1::~Sha1() {
+MessageDigest::~MessageDigest() {
   if (state_->handle != nullptr) {
     gcry_md_close(state_->handle);
   }
 }
 
-void Sha1::update(const char* data, std::size_t size) {
+void MessageDigest::update(const char* data, std::size_t size) {
   gcry_md_write(state_->handle, data, size);
 }
+
+void MessageDigest::read(std::uint8_t* out, std::size_t size) {
+  const unsigned char* raw = gcry_md_read(state_->handle, algorithm_);
+  if (raw != nullptr) {
+    std::copy(raw, raw + size, out);
+  }
+}
+
+Sha1::Sha1() : MessageDigest(GCRY_MD_SHA1) {}
 
 Sha1Digest Sha1::finish() {
   Sha1Digest digest{};
-  const unsigned char* raw = gcry_md_read(state_->handle, GCRY_MD_SHA1);
-  if (raw != nullptr) {
-    std::copy(raw, raw + digest.size(), digest.begin());
-  }
+  read(digest.data(), digest.size());
   return digest;
 }
 
-struct Sha256::State {
-  gcry_md_hd_t handle = nullptr;
-};
-
-Sha256::Sha256() : state_(std::make_unique<State>()) {
-  ensureGcrypt();
-  gcry_md_open(&state_->handle, GCRY_MD_SHA256, 0);
-}
-
-Sha256::~Sha256() {
-  if (state_->handle != nullptr) {
-    gcry_md_close(state_->handle);
-  }
-}
-
-void Sha256::update(const char* data, std::size_t size) {
-  gcry_md_write(state_->handle, data, size);
-}
+Sha256::Sha256() : MessageDigest(GCRY_MD_SHA256) {}
 
 Sha256Digest Sha256::finish() {
   Sha256Digest digest{};
-  const unsigned char* raw = gcry_md_read(state_->handle, GCRY_MD_SHA256);
-  if (raw != nullptr) {
-    std::copy(raw, raw + digest.size(), digest.begin());
-  }
+  read(digest.data(), digest.size());
   return digest;
+}
+
+Sha1Digest Sha1Of(std::string_view bytes) {
+  Sha1 sha;
+  sha.update(bytes.data(), bytes.size());
+  return sha.finish();
+}
+
+Sha256Digest Sha256Of(std::string_view bytes) {
+  Sha256 sha;
+  sha.update(bytes.data(), bytes.size());
+  return sha.finish();
 }
 
 Rc4::~Rc4() {

@@ -13,38 +13,43 @@
 namespace fileman {
 
 using Sha1Digest = std::array<std::uint8_t, 20>;
-
-// Incremental SHA-1.
-class Sha1 {
- public:
-  Sha1();
-  ~Sha1();
-  Sha1(const Sha1&) = delete;
-  Sha1& operator=(const Sha1&) = delete;
-  void update(const char* data, std::size_t size);
-  Sha1Digest finish();
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
-};
-
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
-// Incremental SHA-256.
-class Sha256 {
+// An incremental digest of one of the library's algorithms; Sha1 and Sha256
+// name theirs and the size of their result.
+class MessageDigest {
  public:
-  Sha256();
-  ~Sha256();
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
+  MessageDigest(const MessageDigest&) = delete;
+  MessageDigest& operator=(const MessageDigest&) = delete;
   void update(const char* data, std::size_t size);
-  Sha256Digest finish();
+
+ protected:
+  explicit MessageDigest(int algorithm);
+  ~MessageDigest();
+  // The digest, into `size` bytes at `out` (zeros when the library failed).
+  void read(std::uint8_t* out, std::size_t size);
 
  private:
   struct State;
   std::unique_ptr<State> state_;
+  int algorithm_;
 };
+
+class Sha1 : public MessageDigest {
+ public:
+  Sha1();
+  Sha1Digest finish();
+};
+
+class Sha256 : public MessageDigest {
+ public:
+  Sha256();
+  Sha256Digest finish();
+};
+
+// The digest of bytes held in memory.
+Sha1Digest Sha1Of(std::string_view bytes);
+Sha256Digest Sha256Of(std::string_view bytes);
 
 // RC4 keystream applied in place; the same call enciphers and deciphers.
 class Rc4 {

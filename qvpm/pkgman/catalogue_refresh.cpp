@@ -9,9 +9,7 @@ namespace {
 constexpr std::size_t kLongestValidator = 256;
 
 std::string sha1Hex(std::string_view bytes) {
-  fileman::Sha1 sha;
-  sha.update(bytes.data(), bytes.size());
-  const fileman::Sha1Digest digest = sha.finish();
+  const fileman::Sha1Digest digest = fileman::Sha1Of(bytes);
   return fileman::HexLower(digest.data(), digest.size());
 }
 

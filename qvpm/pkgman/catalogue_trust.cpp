@@ -81,9 +81,7 @@ bool splitLine(std::string_view line, std::string_view& key, std::string_view& v
 }  // namespace
 
 std::string SecondSignatureMessage(std::string_view payload) {
-  fileman::Sha256 sha;
-  sha.update(payload.data(), payload.size());
-  const fileman::Sha256Digest digest = sha.finish();
+  const fileman::Sha256Digest digest = fileman::Sha256Of(payload);
   return std::string(digest.begin(), digest.end());
 }
 

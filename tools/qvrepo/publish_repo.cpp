@@ -142,9 +142,7 @@ u::Error CheckCatalogueLoads(std::string_view catalogue, const std::string& name
 
 u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& seed, const std::string& outDir,
                               std::string_view baseKey, bool secondSignature) {
-  fileman::Sha1 sha;
-  sha.update(catalogue.data(), catalogue.size());
-  const fileman::Sha1Digest digest = sha.finish();
+  const fileman::Sha1Digest digest = fileman::Sha1Of(catalogue);
   std::string signature, signature2;
   if (u::Error e = SignMessage(seed, std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()),
                                signature)) {

@@ -160,16 +160,12 @@ std::string enciphered(const std::string& plain, const std::string& name) {
 }
 
 std::string sha1Of(const std::string& bytes) {
-  Sha1 sha;
-  sha.update(bytes.data(), bytes.size());
-  const Sha1Digest digest = sha.finish();
+  const Sha1Digest digest = Sha1Of(bytes);
   return HexLower(digest.data(), digest.size());
 }
 
 std::string sha256Of(const std::string& bytes) {
-  Sha256 sha;
-  sha.update(bytes.data(), bytes.size());
-  const Sha256Digest digest = sha.finish();
+  const Sha256Digest digest = Sha256Of(bytes);
   return HexLower(digest.data(), digest.size());
 }
 

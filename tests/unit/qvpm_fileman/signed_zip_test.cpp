@@ -17,9 +17,7 @@ std::string deployedPublicKey() {
 }
 
 std::string rawSha1(const std::string& bytes) {
-  Sha1 sha;
-  sha.update(bytes.data(), bytes.size());
-  const Sha1Digest d = sha.finish();
+  const Sha1Digest d = Sha1Of(bytes);
   return std::string(d.begin(), d.end());
 }
 

@@ -49,9 +49,7 @@ std::string sign(const std::string& message) {
 }
 
 std::string rawSha1(const std::string& bytes) {
-  fileman::Sha1 sha;
-  sha.update(bytes.data(), bytes.size());
-  const fileman::Sha1Digest d = sha.finish();
+  const fileman::Sha1Digest d = fileman::Sha1Of(bytes);
   return std::string(d.begin(), d.end());
 }
 

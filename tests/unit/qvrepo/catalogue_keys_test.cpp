@@ -122,9 +122,7 @@ struct Publishing : ::testing::Test {
 };
 
 std::string sha256Hex(const std::string& bytes) {
-  fileman::Sha256 sha;
-  sha.update(bytes.data(), bytes.size());
-  const fileman::Sha256Digest d = sha.finish();
+  const fileman::Sha256Digest d = fileman::Sha256Of(bytes);
   return fileman::HexLower(d.data(), d.size());
 }
 
