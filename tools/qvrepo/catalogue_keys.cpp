@@ -51,6 +51,39 @@ void ForEachCatalogueLine(std::string_view text,
   }
 }
 
+u::StringList CataloguePartNames(std::string_view catalogue) {
+  u::StringList names;
+  ForEachCatalogueLine(catalogue, [&](std::string_view, const CatalogueLine& line) {
+    if (line.kind == CatalogueLine::Kind::Key && line.section != "_icons" && line.key == "sha1" &&
+        !line.value.empty() && u::IndexOf(names, std::string(line.value)) < 0) {
+      names.emplace_back(line.value);
+    }
+  });
+  return names;
+}
+
+std::string WithIconsDigest(std::string_view catalogue, const std::string& sha1) {
+  std::string out;
+  bool placed = false;
+  ForEachCatalogueLine(catalogue, [&](std::string_view raw, const CatalogueLine& line) {
+    if (line.kind == CatalogueLine::Kind::Key && line.section == "_icons" && line.key == "sha1") {
+      return;  // replaced by the line written under the header
+    }
+    out.append(raw).push_back('\n');
+    if (line.kind == CatalogueLine::Kind::Header && line.section == "_icons") {
+      out += "sha1 = " + sha1 + "\n";
+      placed = true;
+    }
+  });
+  while (out.ends_with("\n\n")) {
+    out.pop_back();
+  }
+  if (!placed) {
+    out += "\n[_icons]\nsha1 = " + sha1 + "\n";
+  }
+  return out;
+}
+
 std::string WithSha256(std::string_view catalogue, const std::map<std::string, std::string>& sha256BySha1) {
   std::string out;
   ForEachCatalogueLine(catalogue, [&](std::string_view raw, const CatalogueLine& line) {

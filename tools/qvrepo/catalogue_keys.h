@@ -1,5 +1,6 @@
-// Keys that publishing writes into a catalogue: "sha256" beside every "sha1",
-// and "serial" in the section "_meta". Every other line stays as written.
+// Keys that publishing reads from and writes into a catalogue: the parts'
+// "sha1", the icon database's "sha1", "sha256" beside every "sha1", and
+// "serial" in the section "_meta". Every other line stays as written.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -7,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "qvpm/u/utils.h"
 
 namespace qvrepo {
 
@@ -23,6 +26,12 @@ struct CatalogueLine {
 // and the line that opens it, are Other.
 void ForEachCatalogueLine(std::string_view text,
                           const std::function<void(std::string_view raw, const CatalogueLine& line)>& visit);
+
+// The "sha1" values of the catalogue's sections, except the icon database's.
+u::StringList CataloguePartNames(std::string_view catalogue);
+
+// The catalogue with the "sha1" of section "_icons" set (the section added when missing).
+std::string WithIconsDigest(std::string_view catalogue, const std::string& sha1);
 
 // The catalogue without its "sha256" lines and with "sha256 = <digest>" after
 // every "sha1 = <name>" line whose name `sha256BySha1` knows.

@@ -18,13 +18,6 @@ namespace qvrepo {
 namespace fs = std::filesystem;
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
-
 std::int64_t modifiedSeconds(const fs::path& path) {
   std::error_code ec;
   const auto time = fs::last_write_time(path, ec);
@@ -117,55 +110,6 @@ u::Error PackFolder(const std::string& folder, const std::string& outDir, std::s
   }
   fileman::RemoveQuietly(plain);
   return e;
-}
-
-u::StringList CataloguePartNames(std::string_view catalogue) {
-  u::StringList names;
-  std::string section;
-  for (const std::string& raw : u::Split(catalogue, "\n")) {
-    const std::string line = trimmed(raw);
-    if (line.starts_with("[") && line.ends_with("]")) {
-      section = line.substr(1, line.size() - 2);
-      continue;
-    }
-    const std::size_t equals = line.find('=');
-    if (section != "_icons" && equals != std::string::npos && trimmed(line.substr(0, equals)) == "sha1") {
-      const std::string value = trimmed(line.substr(equals + 1));
-      if (!value.empty() && u::IndexOf(names, value) < 0) {
-        names.push_back(value);
-      }
-    }
-  }
-  return names;
-}
-
-std::string WithIconsDigest(std::string_view catalogue, const std::string& sha1) {
-  std::string out, section;
-  bool placed = false;
-  for (const std::string& raw : u::Split(catalogue, "\n")) {
-    const std::string line = trimmed(raw);
-    if (line.starts_with("[") && line.ends_with("]")) {
-      section = line.substr(1, line.size() - 2);
-      out += raw + "\n";
-      if (section == "_icons") {
-        out += "sha1 = " + sha1 + "\n";
-        placed = true;
-      }
-      continue;
-    }
-    const std::size_t equals = line.find('=');
-    if (section == "_icons" && equals != std::string::npos && trimmed(line.substr(0, equals)) == "sha1") {
-      continue;  // replaced by the line written under the header
-    }
-    out += raw + "\n";
-  }
-  while (out.ends_with("\n\n")) {
-    out.pop_back();
-  }
-  if (!placed) {
-    out += "\n[_icons]\nsha1 = " + sha1 + "\n";
-  }
-  return out;
 }
 
 }  // namespace qvrepo

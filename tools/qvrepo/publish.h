@@ -21,12 +21,6 @@ u::Error ZipFolder(const std::string& folder, const std::string& archive);
 // enciphered into `outDir`; `sha1` receives the name.
 u::Error PackFolder(const std::string& folder, const std::string& outDir, std::string_view baseKey, std::string& sha1);
 
-// The "sha1" values of the catalogue's sections, except the icon database's.
-u::StringList CataloguePartNames(std::string_view catalogue);
-
-// The catalogue with the "sha1" of section "_icons" set (the section added when missing).
-std::string WithIconsDigest(std::string_view catalogue, const std::string& sha1);
-
 struct PublishOptions {
   std::string catalogue;  // the catalogue file (main.repo)
   std::string partsDir;   // folder of enciphered parts made by PackFolder

@@ -38,6 +38,17 @@ TEST(CatalogueKeys, Sha256BesideEverySha1ItKnows) {
   }
 }
 
+TEST(CatalogueKeys, PartNamesAndTheIconDatabasesDigest) {
+  const std::string text =
+      "[ed]\nsha1 = aa\n[ed.doc]\nsha1 = bb\n[fx]\nsha1 = aa\nnote = \"\"\"\nsha1 = cc\n\"\"\"\n"
+      "[_icons]\nsha1 = old\n";
+  EXPECT_EQ(CataloguePartNames(text), (u::StringList{"aa", "bb"}));  // once each; not the icons, not a text
+  EXPECT_EQ(WithIconsDigest(text, "new"),
+            "[ed]\nsha1 = aa\n[ed.doc]\nsha1 = bb\n[fx]\nsha1 = aa\nnote = \"\"\"\nsha1 = cc\n\"\"\"\n"
+            "[_icons]\nsha1 = new\n");
+  EXPECT_EQ(WithIconsDigest("[ed]\nsha1 = aa\n\n", "new"), "[ed]\nsha1 = aa\n\n[_icons]\nsha1 = new\n");
+}
+
 TEST(CatalogueKeys, SerialInTheLastMetaSection) {
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"[_meta]\nsources = a\n", "[_meta]\nserial = 7\nsources = a\n"},
