@@ -5,6 +5,7 @@
 #include "qvpm/fileman/signed_zip.h"
 #include "qvpm/u/utils.h"
 #include "qvpm/uini/fsys.h"
+#include "qvpm/uini/ini.h"
 #include "qvpm/uini/readwrite.h"
 #include "qvpm/uini/winpath.h"
 
@@ -62,21 +63,6 @@ u::Error checkSerial(std::string_view payload, const std::optional<std::uint64_t
   return {};
 }
 
-// "key = value" of one line of the state file; false for any other line.
-bool splitLine(std::string_view line, std::string_view& key, std::string_view& value) {
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) {
-    return false;
-  }
-  const auto trim = [](std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-  };
-  key = trim(line.substr(0, equals));
-  value = trim(line.substr(equals + 1));
-  return true;
-}
 
 }  // namespace
 
@@ -163,17 +149,20 @@ u::Error ReadSecondSignature(fileman::ZipArchive& archive, std::optional<std::st
 }
 
 CatalogueTrust ParseTrust(std::string_view text) {
+  bool complete = false;
+  std::string malformed;  // a broken multi-line value only stops the parse
+  const uini::SKV sections = uini::SKVFromBytes(text, complete, &malformed);
   CatalogueTrust trust;
-  for (const std::string& line : u::Split(text, "\n")) {
-    std::string_view key, value;
-    if (!splitLine(line, key, value)) {
-      continue;
-    }
-    if (key == "second_signature") {
-      trust.secondSignatureSeen = value == "true";
-    } else if (key == "serial") {
-      trust.highestSerial = ParseCatalogueSerial(value);
-    }
+  const auto section = sections.find("catalogue");
+  if (section == sections.end()) {
+    return trust;
+  }
+  const uini::StringMap& keys = section->second;
+  if (const auto seen = keys.find("second_signature"); seen != keys.end()) {
+    trust.secondSignatureSeen = seen->second == "true";
+  }
+  if (const auto serial = keys.find("serial"); serial != keys.end()) {
+    trust.highestSerial = ParseCatalogueSerial(serial->second);
   }
   return trust;
 }
