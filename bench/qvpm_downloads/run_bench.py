@@ -18,7 +18,9 @@ answer, like a mirror far away) and measures:
      full refresh of the same catalogue (goal: at most 0.3).
 
 With --wine the Windows build's qvpm runs under scripts/wine-run (curl and the
-server stay native). Times are the best of --runs.
+server stay native). The programs run as shipped: stripped of their debug
+information (a build's qvpm.exe carries some 40 MB of it, which wine reads at
+every start; the released one does not). Times are the best of --runs.
 """
 
 import argparse
@@ -53,7 +55,7 @@ class Bench:
     def __init__(self, args):
         self.args = args
         self.work = args.work
-        self.programs = fileman_bench.Programs(args.build, args.wine)
+        self.programs = fileman_bench.Programs(args.build, args.wine, shipped=os.path.join(args.work, "shipped"))
         self.host = self.programs.host
 
     def qvrepo(self, *args):

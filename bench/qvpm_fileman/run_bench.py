@@ -78,11 +78,15 @@ def make_tree(folder, megabytes, files):
 
 
 class Programs:
-    """The programs of one build folder, natively or through scripts/wine-run."""
+    """The programs of one build folder, natively or through scripts/wine-run.
+    With `shipped` (a folder) they run as scripts/release ships them: stripped
+    copies made there. A build's own programs carry their debug information,
+    which wine reads into memory at every start (tens of MB for qvpm.exe)."""
 
-    def __init__(self, build, wine):
+    def __init__(self, build, wine, shipped=None):
         self.build = os.path.abspath(build)
         self.wine = wine
+        self.shipped = shipped
         self.state = os.path.join(self.build, "wine")
         self.runner = [os.path.join(ROOT, "scripts", "wine-run"), "--state", self.state] if wine else []
 
@@ -92,7 +96,17 @@ class Programs:
 
     def argv(self, folder, name, *args):
         program = os.path.join(self.build, folder, name + (".exe" if self.wine else ""))
+        if self.shipped:
+            program = self._stripped(program)
         return self.runner + [program] + [str(a) for a in args]
+
+    def _stripped(self, program):
+        copy = os.path.join(self.shipped, os.path.basename(program))
+        if not os.path.exists(copy) or os.path.getmtime(copy) < os.path.getmtime(program):
+            os.makedirs(self.shipped, exist_ok=True)
+            objcopy = "x86_64-w64-mingw32-objcopy" if self.wine else "objcopy"
+            subprocess.run([objcopy, "--strip-all", program, copy], check=True)
+        return copy
 
     @contextlib.contextmanager
     def session(self):

@@ -51,7 +51,7 @@ std::string joined(const u::StringList& list) {
 
 CatalogueRefresh::CatalogueRefresh(const Repository& local, const u::StringList& sources,
                                    const std::string& mainRepoPath)
-    : sources_(sources) {
+    : sources_(sources), mainRepoPath_(mainRepoPath) {
   const auto meta = local.packages.find("_meta");
   if (meta == local.packages.end()) {
     return;
@@ -61,8 +61,26 @@ CatalogueRefresh::CatalogueRefresh(const Repository& local, const u::StringList&
   etag_ = m.Value("repo_etag");
   lastModified_ = m.Value("repo_last_modified");
   const std::string sha1 = m.Value("repo_sha1");
-  usable_ = !source_.empty() && (!etag_.empty() || !lastModified_.empty()) && !sha1.empty() &&
-            m.Value("repo_sources") == joined(sources) && fileSha1(mainRepoPath) == sha1;
+  if (source_.empty() || (etag_.empty() && lastModified_.empty()) || sha1.empty() ||
+      m.Value("repo_sources") != joined(sources)) {
+    return;
+  }
+  // The load starts while the digest is taken: both read the file, and a
+  // changed file only costs a load that is abandoned.
+  keptLoad_ = std::make_unique<RepoLoadAhead>(mainRepoPath);
+  usable_ = fileSha1(mainRepoPath) == sha1;
+  if (!usable_) {
+    keptLoad_.reset();
+  }
+}
+
+Repository CatalogueRefresh::keptCatalogue() {
+  if (!keptLoad_) {
+    return RepoLoad(mainRepoPath_);
+  }
+  Repository kept = keptLoad_->take();
+  keptLoad_.reset();
+  return kept;
 }
 
 fileman::HttpRequest CatalogueRefresh::requestFor(const std::string& source) const {
@@ -117,6 +135,8 @@ u::Error CatalogueFetch::from(const std::string& source, bool& notModified) {
     // Nothing to bring: the one dot of an empty transfer.
     u::WriteOut(".");
     notModified = true;
+  } else if (!done.error && refresh_) {
+    refresh_->dropKept();  // before the new catalogue is loaded and written over it
   }
   return done.error;
 }

@@ -7,14 +7,17 @@
 // doubt: the same source list, a "main.repo" whose digest is still the
 // remembered one (it was verified when it came), at least one validator. A 304
 // answer then keeps "main.repo" and the update goes on as after a download;
-// anything else is a full download.
+// anything else is a full download. While such a request is out, the kept
+// "main.repo" is already being loaded on a thread of its own.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "qvpm/fileman/http.h"
 #include "qvpm/fileman/resume.h"
 #include "qvpm/pkgman/repo.h"
+#include "qvpm/pkgman/repo_load_ahead.h"
 
 namespace pkgman {
 
@@ -26,6 +29,11 @@ class CatalogueRefresh {
 
   // The validators to send to `source`; none when anything is in doubt.
   fileman::HttpRequest requestFor(const std::string& source) const;
+
+  // After a 304: the kept "main.repo", loaded as RepoLoad loads it.
+  Repository keptCatalogue();
+  // A catalogue arrived whole: the kept one will not be needed.
+  void dropKept() { keptLoad_.reset(); }
 
   // The catalogue of `bytes` came from `source` with these validators.
   void accepted(const std::string& source, const std::string& etag, const std::string& lastModified,
@@ -41,6 +49,8 @@ class CatalogueRefresh {
   bool usable_ = false;
   bool changed_ = false;
   std::string acceptedSha1_;
+  std::string mainRepoPath_;
+  std::unique_ptr<RepoLoadAhead> keptLoad_;  // while validators may be sent
 };
 
 // The catalogue downloads of one update: each source once, a transfer that

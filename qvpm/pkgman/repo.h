@@ -1,6 +1,7 @@
 // Repository files ("main.repo", "local.repo"): categories and top-level
 // packages, read as INI maps and written section by section.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -37,6 +38,19 @@ struct Repository {
 // "Не удалось загрузить репозитоиий, ошибка:\n   <error>" on standard output,
 // exit status 1.
 Repository RepoLoad(const std::string& path);
+
+// RepoLoad in two steps, for a load done on another thread: the read reports
+// nothing (lines the parse writes go out as usual), the report is RepoLoad's.
+// Once `abandoned` is set the rest of the file is not parsed.
+struct RepoRead {
+  Repository repo;
+  u::Error error;         // not read whole
+  bool nameless = false;  // a nameless section
+};
+RepoRead RepoReadFile(const std::string& path, const std::atomic<bool>* abandoned = nullptr);
+// RepoLoad's report of a read: the error line and exit status 1, or
+// "Безымянный пакет"; otherwise the repository.
+Repository RepoReported(RepoRead read);
 
 // The loader's parse of a repository file's bytes. `complete` is false when the
 // parse stopped early (an over-long line, `readError`, or a malformed multi-line

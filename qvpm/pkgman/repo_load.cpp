@@ -119,22 +119,28 @@ RepoParse RepoFromBytes(std::string_view bytes, const std::string& path, const u
   return parsed;
 }
 
-Repository RepoLoad(const std::string& path) {
-  Repository repo;
-  repo.path = path;
-  RepoBuilder builder(repo);
-  u::Error error;
-  if (!uini::parseFileStreaming(path, builder, error) && !error) {
-    error = u::Error(path + ": read incomplete");
+RepoRead RepoReadFile(const std::string& path, const std::atomic<bool>* abandoned) {
+  RepoRead read;
+  read.repo.path = path;
+  RepoBuilder builder(read.repo);
+  if (!uini::parseFileStreaming(path, builder, read.error, abandoned) && !read.error) {
+    read.error = u::Error(path + ": read incomplete");
   }
-  if (error) {
-    u::WriteOut("Не удалось загрузить репозитоиий, ошибка:\n   " + error.text() + "\n");
+  read.nameless = !read.error && !builder.finish();
+  return read;
+}
+
+Repository RepoReported(RepoRead read) {
+  if (read.error) {
+    u::WriteOut("Не удалось загрузить репозитоиий, ошибка:\n   " + read.error.text() + "\n");
     u::Quit(1);
   }
-  if (!builder.finish()) {
+  if (read.nameless) {
     u::Fatal("Безымянный пакет");
   }
-  return repo;
+  return std::move(read.repo);
 }
+
+Repository RepoLoad(const std::string& path) { return RepoReported(RepoReadFile(path)); }
 
 }  // namespace pkgman

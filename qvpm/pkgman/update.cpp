@@ -169,7 +169,7 @@ u::Error repoDownload(const std::string& destination, u::StringList& sources, Re
     return u::Error("не удалось скачать файл");
   }
   if (notModified) {  // verified and loadable when it was accepted
-    loaded = RepoLoad(destination);
+    loaded = refresh ? refresh->keptCatalogue() : RepoLoad(destination);
     return {};
   }
   u::Check(uini::fsys::WriteAtomic(destination, bytes), "can't create file");

@@ -174,9 +174,14 @@ bool parseFileBytes(std::string_view bytes, bool utf16, const u::Error& readErro
   return reportStop(parser.finish(readError));
 }
 
-bool parseFileStreaming(const std::string& path, IniEvents& events, u::Error& openError) {
+bool parseFileStreaming(const std::string& path, IniEvents& events, u::Error& openError,
+                        const std::atomic<bool>* abandoned) {
   ChunkedParser parser(events);
-  const fsys::ReadOutcome read = fsys::ReadChunks(path, [&](std::string_view chunk) { parser.feed(chunk); });
+  const fsys::ReadOutcome read = fsys::ReadChunks(path, [&](std::string_view chunk) {
+    if (!abandoned || !abandoned->load(std::memory_order_relaxed)) {
+      parser.feed(chunk);
+    }
+  });
   openError = read.openError;
   return openError || reportStop(parser.finish(read.readError));
 }

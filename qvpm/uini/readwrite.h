@@ -1,6 +1,7 @@
 // The INI parser, shared by the document (Load) and the map form (LoadSKV):
 // it hands each recognised line to a receiver.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -90,7 +91,9 @@ bool parseFileBytes(std::string_view bytes, bool utf16, const u::Error& readErro
 
 // The same for a file in byte mode, read and parsed piece by piece so that the
 // whole file is never in memory. When the file cannot be opened: `openError`
-// set, nothing parsed, true.
-bool parseFileStreaming(const std::string& path, IniEvents& events, u::Error& openError);
+// set, nothing parsed, true. Once `abandoned` (when given) is set, the rest of
+// the file is not parsed: for a load whose result will not be used.
+bool parseFileStreaming(const std::string& path, IniEvents& events, u::Error& openError,
+                        const std::atomic<bool>* abandoned = nullptr);
 
 }  // namespace uini

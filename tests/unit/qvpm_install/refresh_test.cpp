@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "../qvpm_pkg/temp_folder.h"
 
 namespace {
@@ -75,6 +78,40 @@ TEST_F(Refresh, ValidatorsThatWouldNotReadBackAreNotKept) {
       EXPECT_EQ(request.ifNoneMatch, c.etag);
     }
   }
+}
+
+// While the request is out the kept catalogue is loaded on a thread of its own:
+// the run gets what RepoLoad gives, and what the load writes shows when the
+// catalogue is taken, not while the request is out.
+TEST_F(Refresh, KeptCatalogueIsWhatRepoLoadGivesAndSpeaksWhenTaken) {
+  const std::string kept = catalogue + "[zz.x]\nname = Orphan\n";
+  put(path("main.repo"), kept);
+  pkgman::CatalogueRefresh first(local, sources, path("main.repo"));
+  first.accepted("http://a", "\"v1\"", "", kept);
+  ASSERT_TRUE(first.rememberIn(local));
+  const pkgman::Repository next = written();
+
+  testing::internal::CaptureStderr();
+  pkgman::CatalogueRefresh refresh(next, sources, path("main.repo"));
+  ASSERT_EQ(refresh.requestFor("http://a").ifNoneMatch, "\"v1\"");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the load has long written its warning
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  testing::internal::CaptureStderr();
+  const pkgman::Repository taken = refresh.keptCatalogue();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Передупреждение: не найден пакет для подпакета:  zz x\n");
+  ASSERT_EQ(taken.packages.size(), 1u);
+  EXPECT_EQ(taken.packages.at("ed")->name(), "Editor");
+  EXPECT_EQ(taken.path, path("main.repo"));
+
+  // A file changed on disk is not asked about; its load is abandoned without a word.
+  put(path("main.repo"), catalogue);
+  testing::internal::CaptureStderr();
+  {
+    const pkgman::CatalogueRefresh changed(next, sources, path("main.repo"));
+    EXPECT_TRUE(changed.requestFor("http://a").ifNoneMatch.empty());
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
