@@ -13,7 +13,9 @@ std::string sha1Hex(std::string_view bytes) {
   return fileman::HexLower(digest.data(), digest.size());
 }
 
-// The digest of a file; empty when it cannot be read whole.
+// The digest of a file; empty when it cannot be read whole. Read through
+// uini::fsys, which takes the Windows-form paths of the host tree on every
+// platform (fileman::Hashfile wants a native path).
 std::string fileSha1(const std::string& path) {
   fileman::Sha1 sha;
   const uini::fsys::ReadOutcome read =
