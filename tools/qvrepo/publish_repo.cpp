@@ -15,6 +15,7 @@
 #include "qvpm/pkgman/catalogue_trust.h"
 #include "qvpm/pkgman/repo.h"
 #include "qvpm/u/files.h"
+#include "tools/qvrepo/catalogue_advice.h"
 #include "tools/qvrepo/catalogue_keys.h"
 #include "tools/qvrepo/catalogue_page.h"
 #include "tools/qvrepo/publish.h"
@@ -135,7 +136,12 @@ u::Error CheckCatalogueLoads(std::string_view catalogue, const std::string& name
     return u::Error("catalogue " + name + " does not load: read incomplete (an over-long line?)");
   }
   if (parsed.nameless) {
-    return u::Error("catalogue " + name + " does not load: keys before the first section (nameless package)");
+    std::string text;
+    const std::size_t line = LineBeforeFirstSection(catalogue, text);
+    const std::string what = text.empty() ? std::string(" (no section header first)")
+                                          : " (\"" + text + "\" is no section header)";
+    return u::Error("catalogue " + name + " does not load: line " + std::to_string(line) + what +
+                    ": keys before the first section (nameless package)");
   }
   return {};
 }

@@ -50,7 +50,7 @@ def published(tmp_path_factory):
     icons = bytes(range(256)) * 9
     (root / "main.icons").write_bytes(icons)
     run_ok("qvrepo", ["publish", host_path(root / "main.repo"), host_path(parts), host_path(out),
-                      "--seed", host_path(SEED), "--icons", host_path(root / "main.icons")])
+                      "--seed", host_path(SEED), "--icons", host_path(root / "main.icons"), "--no-sources"])
     (out / "empty-body").write_bytes(b"")
     return {"www": out, "sha1": sha1, "icons": icons, "icons_sha1": hashlib.sha1(icons).hexdigest()}
 

@@ -36,7 +36,7 @@ def publish(qvrepo, source_dir, catalogue_text, folder):
         out.write(catalogue_text)
     out_dir = os.path.join(folder, "out")
     proc = subprocess.run([qvrepo, "publish", catalogue, os.path.join(folder, "parts"), out_dir,
-                           "--seed", os.path.join(source_dir, SEED)],
+                           "--seed", os.path.join(source_dir, SEED), "--no-sources"],
                           capture_output=True, timeout=300, check=False)
     if proc.returncode != 0:
         raise RuntimeError(f"qvrepo publish failed: {proc.stderr!r}")

@@ -138,6 +138,8 @@ def test_deployments_that_do_not_fit_are_refused_before_building(tmp_path):
         (["--cipher-key", cipher, "--public-key", public, "--seed", tmp_path / "none", "--name-mask", "7"],
          "signing seed: no such file"),
         (["--out"], "--out needs a value"),
+        ([], "no --source: a fresh qvpm takes its package servers from the catalogue"),
+        (["--source", "http://127.0.0.1:1", "--no-source"], "--no-source and --source exclude each other"),
         (["--bogus"], "unknown argument: --bogus"),
     ]
     for args, message in rows:
