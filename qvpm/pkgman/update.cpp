@@ -4,6 +4,7 @@
 #include "qvpm/fileman/fs.h"
 #include "qvpm/fileman/sha256_check.h"
 #include "qvpm/fileman/signed_zip.h"
+#include "qvpm/fileman/signer_note.h"
 #include "qvpm/fileman/tempfile.h"
 #include "qvpm/pkgman/catalogue_trust.h"
 #include "qvpm/pkgman/console_sink.h"
@@ -157,6 +158,9 @@ u::Error repoDownload(const std::string& destination, u::StringList& sources, Re
       done = true;
     } else if (u::Error e = catalogueOf(temporary, destination, bytes, gate, loaded)) {
       u::WriteErr(e.text() + "\n");
+      if (e.text() == "verify failed") {  // the publisher needs to know which key is wrong
+        u::WriteErr(fileman::SignatureMismatchNote(temporary, "main.repo") + "\n");
+      }
       u::WriteOut("Распаковать из " + number + "-го источника не удалось, следующий...\n");
       bytes.clear();
     } else {

@@ -37,9 +37,12 @@ u::Error CheckCatalogueLoads(std::string_view catalogue, const std::string& name
 // "repo" in outDir: a zip of "main.repo" (the catalogue as given, unchecked),
 // "main.repo.sig" (the signature of its raw SHA-1, which every client checks)
 // and "main.repo.sig2" (the signature of its raw SHA-256, which newer clients
-// check), made with the same key, enciphered for the name "repo".
+// check), made with the same key, and "main.repo.key" (the signer's public
+// key, which lets a client name a catalogue signed by another key), enciphered
+// for the name "repo".
 // Older clients look their two entries up by name and never see the third.
-// Without `secondSignature` the archive has the format of older publications.
+// Without `secondSignature` the archive has the format of older publications
+// (neither the second signature nor the key).
 u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& seed, const std::string& outDir,
                               std::string_view baseKey, bool secondSignature = true);
 

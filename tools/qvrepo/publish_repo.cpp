@@ -10,6 +10,7 @@
 #include "qvpm/fileman/fs.h"
 #include "qvpm/fileman/gcrypt_calls.h"
 #include "qvpm/fileman/hash.h"
+#include "qvpm/fileman/signer_note.h"
 #include "qvpm/fileman/tempfile.h"
 #include "qvpm/fileman/zip_reader.h"
 #include "qvpm/pkgman/catalogue_trust.h"
@@ -89,6 +90,10 @@ std::optional<std::uint64_t> publishedSerial(const PublishOptions& options) {
   return pkgman::ParseCatalogueSerial(*text);
 }
 
+// The signer's public key rides beside the signatures, so that a client that
+// trusts another key can say so rather than only "verify failed".
+std::string signerKeyEntry() { return std::string("main.repo") + fileman::kSignerKeySuffix; }
+
 std::int64_t nowSeconds() {
   using namespace std::chrono;
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
@@ -149,7 +154,10 @@ u::Error CheckCatalogueLoads(std::string_view catalogue, const std::string& name
 u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& seed, const std::string& outDir,
                               std::string_view baseKey, bool secondSignature) {
   const fileman::Sha1Digest digest = fileman::Sha1Of(catalogue);
-  std::string signature, signature2;
+  std::string signature, signature2, publicKey;
+  if (u::Error e = PublicKeyOf(seed, publicKey)) {
+    return e;
+  }
   if (u::Error e = SignMessage(seed, std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()),
                                signature)) {
     return e;
@@ -166,6 +174,7 @@ u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& s
   u::Error e = zip.addBytes(ZipItem{"main.repo"}, catalogue);
   if (!e) e = zip.addBytes(ZipItem{"main.repo.sig", 0644, 1700000000, false}, signature);
   if (!e && secondSignature) e = zip.addBytes(ZipItem{pkgman::kSecondSignatureEntry, 0644, 1700000000, false}, signature2);
+  if (!e && secondSignature) e = zip.addBytes(ZipItem{signerKeyEntry(), 0644, 1700000000, false}, publicKey);
   if (!e) e = zip.finish();
   if (!e) e = sink->close();
   if (!e) e = EncipherFile(plain, inFolder(outDir, "repo"), baseKey, "repo");

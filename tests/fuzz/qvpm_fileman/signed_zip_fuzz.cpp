@@ -6,6 +6,7 @@
 
 #include "deploy_settings.h"
 #include "qvpm/fileman/signed_zip.h"
+#include "qvpm/fileman/signer_note.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::unique_ptr<fileman::ZipArchive> archive;
@@ -13,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const auto& key = deploy::kRepoPublicKey;
+  const std::string_view trusted(reinterpret_cast<const char*>(key.data()), key.size());
+  // What the client says when the signature does not verify reads the same bytes again.
+  if (fileman::SignatureMismatchNote(*archive, "main.repo", trusted).empty()) {
+    __builtin_trap();
+  }
   std::unique_ptr<fileman::ReadCloser> reader;
   try {
     if (!fileman::ReadZipSignedFrom(std::move(archive), "main.repo",

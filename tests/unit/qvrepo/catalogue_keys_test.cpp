@@ -151,10 +151,12 @@ TEST_F(Publishing, WritesDigestsSerialAndBothSignatures) {
   const auto first =
       publish("[_meta]\nsources = http://a\n[p]\nname = P\nsha1 = " + sha1 + "\nsha256 = stale\n" + filler);
   ASSERT_GT(first.at(0).second.size(), 65536u);
-  ASSERT_EQ(first.size(), 3u);
+  ASSERT_EQ(first.size(), 4u);
   EXPECT_EQ(first[0].first, "main.repo");
   EXPECT_EQ(first[1].first, "main.repo.sig");
   EXPECT_EQ(first[2].first, "main.repo.sig2");
+  EXPECT_EQ(first[3].first, "main.repo.key");  // the signer's public key
+  EXPECT_EQ(first[3].second, std::string(deploy::kRepoPublicKey.begin(), deploy::kRepoPublicKey.end()));
   const std::string& catalogue = first[0].second;
   EXPECT_NE(catalogue.find("[p]\nname = P\nsha1 = " + sha1 + "\nsha256 = " + partSha256 + "\n"), std::string::npos);
   EXPECT_EQ(catalogue.find("stale"), std::string::npos);
