@@ -7,6 +7,7 @@ import functools
 import http.server
 import json
 import os
+import re
 import threading
 import urllib.request
 
@@ -104,7 +105,10 @@ def browser():
 def published(tmp_path_factory):
     folder = tmp_path_factory.mktemp("published")
     out, err = page_view.publish(qvtest.exe("qvrepo"), qvtest.SOURCE_DIR, CATALOGUE, str(folder))
-    assert err == ""
+    # Only what qvrepo says about the catalogue's keys and the test deployment;
+    # nothing about the page.
+    assert [line for line in err.splitlines()
+            if "public test deployment" not in line and not re.search(r"main\.repo:\d+: ", line)] == []
     return out
 
 
