@@ -3,6 +3,7 @@
 #include "deploy_settings.h"
 #include "qvpm/fileman/gcrypt_calls.h"
 #include "qvpm/fileman/signed_zip.h"
+#include "qvpm/fileman/signer_note.h"
 #include "test_support.h"
 #include "tools/qvrepo/signing.h"
 
@@ -130,6 +131,44 @@ TEST(ReadZipFileSigned, FromAFileWithTheDeployedKey) {
   EXPECT_FALSE(reader->close());
   std::error_code ec;
   EXPECT_TRUE(std::filesystem::remove(dir.path("repo.zip"), ec)) << ec.message();  // no handle left open
+}
+
+// What the client adds to "verify failed": the signer's key beside the
+// signatures tells another deployment's catalogue from a changed one.
+TEST(SignatureMismatchNote, NamesAnotherKeyOnlyWhenTheArchiveShowsIt) {
+  std::string otherSeed, otherKey;
+  ASSERT_FALSE(qvrepo::GenerateKeyPair(otherSeed, otherKey));
+  const std::string payload = "[a]\nname = A\n";
+  std::string byOther;
+  ASSERT_FALSE(qvrepo::SignMessage(otherSeed, rawSha1(payload), byOther));
+  const std::string byTrusted = sign(rawSha1(payload));
+  const std::string otherLine = "the catalogue is signed by another key than this program trusts";
+  const std::string changedLine = "the catalogue does not match its signature: it was changed after it was signed";
+  const std::string unknownLine = "the catalogue's signature does not verify with the key this program trusts";
+  struct Row {
+    std::string payload, signature, key;
+    bool withKey;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {payload, byOther, otherKey, true, otherLine},
+      {payload, byOther, "", false, unknownLine},                      // older archives carry no key
+      {payload + "x", byOther, otherKey, true, unknownLine},           // the other key does not sign this either
+      {payload + "x", byTrusted, deployedPublicKey(), true, changedLine},
+      {payload, byOther, otherKey.substr(1), true, unknownLine},       // a key of the wrong length
+      {payload, std::string(600, 's'), otherKey, true, unknownLine},  // a signature too large to read
+  };
+  for (const Row& row : rows) {
+    std::vector<Item> items = {{{"main.repo"}, row.payload}, {{"main.repo.sig"}, row.signature}};
+    if (row.withKey) {
+      items.push_back({{"main.repo.key"}, row.key});
+    }
+    const std::string bytes = MakeZip(items);
+    std::unique_ptr<ZipArchive> archive;
+    ASSERT_FALSE(ZipArchive::open(MemorySource(bytes.data(), bytes.size()), archive));
+    const std::string note = SignatureMismatchNote(*archive, "main.repo", deployedPublicKey());
+    EXPECT_EQ(note.substr(0, row.expected.size()), row.expected) << note;
+  }
 }
 
 }  // namespace
