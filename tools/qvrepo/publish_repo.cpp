@@ -61,13 +61,26 @@ u::Error plainSha256(const std::string& path, std::string_view baseKey, const st
   return {};
 }
 
+// The number (from 1) of the first line "sha1 = <name>", for messages.
+std::size_t lineOfSha1(std::string_view catalogue, const std::string& name) {
+  std::size_t number = 0, found = 0;
+  ForEachCatalogueLine(catalogue, [&](std::string_view, const CatalogueLine& line) {
+    ++number;
+    if (found == 0 && line.kind == CatalogueLine::Kind::Key && line.key == "sha1" && line.value == name) {
+      found = number;
+    }
+  });
+  return found;
+}
+
 // Copies every part the catalogue names and notes its SHA-256 by its SHA-1.
 u::Error copyParts(const std::string& catalogue, const PublishOptions& options,
                    std::map<std::string, std::string>& sha256BySha1) {
   for (const std::string& part : CataloguePartNames(catalogue)) {
     const std::string source = inFolder(options.partsDir, part);
     if (!fs::exists(fileman::PathFromUtf8(source))) {
-      return u::Error("part " + part + " named in the catalogue is missing from " + options.partsDir);
+      return u::Error(options.catalogue + ":" + std::to_string(lineOfSha1(catalogue, part)) + ": part " + part +
+                      " named in the catalogue is missing from " + options.partsDir);
     }
     if (u::Error e = plainSha256(source, options.baseKey, part, sha256BySha1[part])) {
       return e;

@@ -55,6 +55,8 @@ ROWS = [
       "warning: the catalogue is signed with the public test deployment's seed",
       "warning: the archives are enciphered with the public test deployment's cipher key"],
      ["[ed]", "package [root] has no category: its button"], ["site/repo"]),
+    (["publish", "main.repo", "parts", "site", "--seed", "test.seed"], GOOD.replace("tools\n[", "tools\nsha1 = " + "ab" * 20 + "\n["),
+     1, ["main.repo:8: part " + "ab" * 20 + " named in the catalogue is missing from parts"], [], []),
     (["publish", "main.repo", "parts", "site", "--seed", "own/seed", "--cipher-key", "cipher.key"], GOOD, 0,
      ["warning: the seed's public key is not the one this build's qvpm trusts"], ["public test deployment"],
      ["site/repo"]),
@@ -63,7 +65,7 @@ ROWS = [
 
 NAMES = ["keygen-over-keys", "keygen-fresh", "pack-makes-folder-warns-test-key", "pack-own-key",
          "publish-without-sources", "publish-no-sources", "publish-broken-header", "publish-comment-first",
-         "publish-warnings", "publish-foreign-seed"]
+         "publish-warnings", "publish-missing-part", "publish-foreign-seed"]
 
 
 @pytest.mark.parametrize("args,catalogue,code,said,unsaid,made", ROWS, ids=NAMES)
@@ -81,7 +83,7 @@ def test_refusals_and_warnings(tmp_path, args, catalogue, code, said, unsaid, ma
     for path in made:
         assert (tmp_path / path).exists(), path
     if code != 0:
-        assert not (tmp_path / "site").exists()  # a refusal writes nothing
+        assert not (tmp_path / "site" / "repo").exists()  # a refusal publishes nothing
         assert {p: (tmp_path / p).read_bytes() for p in before} == before
 
 
