@@ -1,5 +1,7 @@
 #include "qvpm/pkgman/update.h"
 
+#include <algorithm>
+
 #include "qvpm/fileman/download.h"
 #include "qvpm/fileman/fs.h"
 #include "qvpm/fileman/sha256_check.h"
@@ -68,6 +70,20 @@ u::Error catalogueOf(const std::string& archive, const std::string& path, std::s
     return e;
   }
   return loadCatalogue(bytes, path, repo);
+}
+
+// A line beside the reason a catalogue was refused, for its publisher: which
+// key signed it, or which line stands before its first section.
+void explainRefusal(const u::Error& e, const std::string& archive, std::string_view bytes) {
+  if (e.text() == "verify failed") {
+    u::WriteErr(fileman::SignatureMismatchNote(archive, "main.repo") + "\n");
+  } else if (e.text() == "main.repo: Безымянный пакет") {
+    std::string_view first = bytes.substr(0, std::min(bytes.find('\n'), std::size_t{200}));
+    if (first.ends_with('\r')) {
+      first.remove_suffix(1);
+    }
+    u::WriteErr("main.repo: line 1 (\"" + std::string(first) + "\") is no section header: keys before the first section\n");
+  }
 }
 
 void carrySources(Services& sv) {
@@ -158,9 +174,7 @@ u::Error repoDownload(const std::string& destination, u::StringList& sources, Re
       done = true;
     } else if (u::Error e = catalogueOf(temporary, destination, bytes, gate, loaded)) {
       u::WriteErr(e.text() + "\n");
-      if (e.text() == "verify failed") {  // the publisher needs to know which key is wrong
-        u::WriteErr(fileman::SignatureMismatchNote(temporary, "main.repo") + "\n");
-      }
+      explainRefusal(e, temporary, bytes);
       u::WriteOut("Распаковать из " + number + "-го источника не удалось, следующий...\n");
       bytes.clear();
     } else {

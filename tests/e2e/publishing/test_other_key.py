@@ -1,5 +1,6 @@
-"""A catalogue whose signature does not verify: the specified lines stay as
-they are, and the error stream names the reason beside "verify failed"."""
+"""A catalogue the client refuses: the specified lines stay as they are, and
+the error stream says beside the reason what its publisher must mend (the key
+that signed it, the line before its first section)."""
 import pytest
 
 import qvtest
@@ -63,3 +64,24 @@ def test_catalogue_signed_with_the_trusted_key_says_nothing_more(tmp_path):
         code, out, err = qvpm_dest(tree, "-u", server.url())
     assert code == 0 and "Доступны обновления для 0 пакетов." in out, out + err
     assert "another key" not in err
+
+
+def test_catalogue_with_a_broken_first_header_names_its_line(tmp_path):
+    """qvrepo refuses to sign it; signed by other means, the client refuses it
+    with its own text and names the line beside it."""
+    site = tmp_path / "site"
+    site.mkdir()
+    with PackageServer(site) as server:
+        published(tmp_path, server.url(), TEST_SEED)
+        (tmp_path / "broken.repo").write_text(f"[ed\nname = Ed\n[_meta]\nsources = {server.url()}\n")
+        target = lambda p: qvtest.winpath(tmp_path / p) if qvtest.IS_WINDOWS else str(tmp_path / p)
+        seed = qvtest.winpath(TEST_SEED) if qvtest.IS_WINDOWS else TEST_SEED
+        code, out, err = qvtest.run("qvcatsign", ["write", target("broken.repo"), target("site"), seed])
+        assert code == 0, err
+        tree = tmp_path / "host"
+        (tree / "user").mkdir(parents=True)
+        code, out, err = qvpm_dest(tree, "-u", server.url())
+    assert code == 0
+    assert out == "Обновление репозитория...\n." + REFUSED, out
+    assert ('main.repo: Безымянный пакет\nmain.repo: line 1 ("[ed") is no section header: keys before the first section\n'
+            in err), err
