@@ -93,7 +93,8 @@ u::StringList CatalogueWarnings(std::string_view catalogue, const std::string& n
 }
 
 u::Error CheckCatalogueSources(std::string_view catalogue, const std::string& name) {
-  const pkgman::RepoParse parsed = pkgman::RepoFromBytes(catalogue, name);
+  std::string malformed;  // a catalogue that does not load is CheckCatalogueLoads' to report
+  const pkgman::RepoParse parsed = pkgman::RepoFromBytes(catalogue, name, u::Error(), &malformed);
   if (!parsed.repo.GetSources().empty()) {
     return {};
   }
@@ -111,11 +112,13 @@ std::size_t LineBeforeFirstSection(std::string_view catalogue, std::string& text
   bool headerSeen = false;
   ForEachCatalogueLine(catalogue, [&](std::string_view raw, const CatalogueLine& line) {
     ++number;
-    headerSeen = headerSeen || line.kind == CatalogueLine::Kind::Header;
-    if (!headerSeen && found == 0) {
+    const bool header = line.kind == CatalogueLine::Kind::Header;
+    // "[]" names the nameless section itself.
+    if (found == 0 && ((!headerSeen && !header) || (header && line.section.empty()))) {
       found = number;
       text = raw;
     }
+    headerSeen = headerSeen || header;
   });
   return found;
 }

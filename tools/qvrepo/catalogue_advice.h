@@ -24,9 +24,9 @@ u::StringList CatalogueWarnings(std::string_view catalogue, const std::string& n
 // installation ends with "Список источников пуст".
 u::Error CheckCatalogueSources(std::string_view catalogue, const std::string& name);
 
-// The number (from 1) and text of the first line that stands before the first
-// section header and makes the loader see a nameless package; 0 when there is
-// none. An empty catalogue counts as line 1.
+// The number (from 1) and text of the first line that makes the loader see a
+// nameless package: a line before the first section header, or a header "[]";
+// 0 when there is none. An empty catalogue counts as line 1.
 std::size_t LineBeforeFirstSection(std::string_view catalogue, std::string& text);
 
 }  // namespace qvrepo

@@ -156,8 +156,9 @@ u::Error CheckCatalogueLoads(std::string_view catalogue, const std::string& name
   if (parsed.nameless) {
     std::string text;
     const std::size_t line = LineBeforeFirstSection(catalogue, text);
-    const std::string what = text.empty() ? std::string(" (no section header first)")
-                                          : " (\"" + text + "\" is no section header)";
+    const std::string what = text.empty()                 ? std::string(" (no section header first)")
+                             : text.starts_with("\xEF\xBB\xBF") ? std::string(" (a byte-order mark first)")
+                                                                : " (\"" + text + "\" is no section header)";
     return u::Error("catalogue " + name + " does not load: line " + std::to_string(line) + what +
                     ": keys before the first section (nameless package)");
   }

@@ -43,6 +43,8 @@ ROWS = [
      []),
     (["publish", "main.repo", "parts", "site", "--seed", "test.seed"], "; a comment first\n" + GOOD, 1,
      ['does not load: line 1 ("; a comment first" is no section header)'], [], []),
+    (["publish", "main.repo", "parts", "site", "--seed", "test.seed"], "\ufeff" + GOOD, 1,
+     ["does not load: line 1 (a byte-order mark first): keys before the first section"], [], []),
     (["publish", "main.repo", "parts", "site", "--seed", "test.seed"],
      GOOD + "[noname]\nversion = 1\ncategory = tools\n[loose]\nname = Loose\nversion = 2\n"
      "[root]\nname = R\nversion = 1\ntype = root\n[ghost.part]\nname = G\n[odd]\nname = O\nversion = 1\ncategory = x\n",
@@ -64,7 +66,7 @@ ROWS = [
 
 
 NAMES = ["keygen-over-keys", "keygen-fresh", "pack-makes-folder-warns-test-key", "pack-own-key",
-         "publish-without-sources", "publish-no-sources", "publish-broken-header", "publish-comment-first",
+         "publish-without-sources", "publish-no-sources", "publish-broken-header", "publish-comment-first", "publish-byte-order-mark",
          "publish-warnings", "publish-missing-part", "publish-foreign-seed"]
 
 
