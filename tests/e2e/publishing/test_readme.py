@@ -87,7 +87,7 @@ def run_user_block_in_wine(text, work):
 
 def test_the_readme_takes_a_newcomer_from_keygen_to_an_installed_package(work, tmp_path):
     blocks = readme_blocks()
-    assert set(blocks) >= {"keys", "publish", "serve", "user"}, sorted(blocks)
+    assert set(blocks) >= {"keys", "build", "publish", "serve", "user"}, sorted(blocks)
     commands = command_folder(str(tmp_path / "commands"))
     port = free_port()
 
@@ -126,3 +126,18 @@ def test_the_readme_takes_a_newcomer_from_keygen_to_an_installed_package(work, t
     local = (work / "Varnix" / "User" / "local.repo").read_text()
     assert "[hello]" in local and "[hello.docs]" in local
     assert f"sources = http://127.0.0.1:{port}/" in local  # the catalogue's own list, carried over
+
+
+def test_the_readmes_build_with_own_keys_names_what_keygen_wrote_and_what_cmake_reads():
+    """The build block is not run here (a whole build): it must hand CMake the
+    files the keys block writes, under the cache variables the build reads."""
+    blocks = readme_blocks()
+    keys, build = blocks["keys"][1], blocks["build"][1]
+    with open(os.path.join(qvtest.SOURCE_DIR, "cmake", "deploy.cmake")) as f:
+        deploy = f.read()
+    for variable, file in (("QV_REPO_PUBLIC_KEY_FILE", "keys/repo_public.key"), ("QV_CIPHER_KEY_FILE", "keys/cipher.key"),
+                           ("QV_NAME_MASK", None)):
+        assert f"set({variable} " in deploy, variable
+        assert f"-D{variable}=" in build, variable
+        if file:
+            assert f"-D{variable}=$WORK/{file}" in build and file in keys, file
