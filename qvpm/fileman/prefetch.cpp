@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/thread/start_thread.h"
+
 namespace fileman {
 namespace {
 
@@ -27,7 +29,8 @@ class PrefetchReader : public Reader {
       : source_(std::move(source)), chunkSize_(std::max<std::size_t>(chunkSize, 1)),
         // the chunks waiting, plus the one being filled and the one being read
         chunkLimit_(std::max<std::size_t>(depth, 1) + 2) {
-    producer_ = std::thread(&PrefetchReader::produce, this);
+    // Without a thread of its own the reader reads its source in turn.
+    producer_ = qv::StartThread([this] { produce(); }, [this] { direct_ = true; });
   }
 
   ~PrefetchReader() override {
@@ -36,10 +39,15 @@ class PrefetchReader : public Reader {
       stopping_ = true;
     }
     hasRoom_.notify_all();
-    producer_.join();
+    if (producer_.joinable()) {
+      producer_.join();
+    }
   }
 
   u::Error read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    if (direct_) {
+      return source_->read(buffer, capacity, got);
+    }
     got = 0;
     if (!current_ || offset_ == current_->size) {
       if (current_ && current_->last) {
@@ -132,7 +140,8 @@ class PrefetchReader : public Reader {
     hasRoom_.notify_one();
   }
 
-  std::unique_ptr<Reader> source_;  // used only by the producer once it runs
+  std::unique_ptr<Reader> source_;  // used only by the producer once it runs, or by read() when direct_
+  bool direct_ = false;             // no producer: read() reads the source itself
   const std::size_t chunkSize_;
   const std::size_t chunkLimit_;
 

@@ -13,10 +13,11 @@ namespace fileman {
 namespace {
 
 // The run's folder, made on first use and removed at the end of the process.
-// Made once even when several threads ask at the same moment.
+// Made once even when several threads ask at the same moment; the path is
+// handed out as a copy, since a quit on another thread may clear it.
 class RunFolder {
  public:
-  const std::filesystem::path& path() {
+  std::filesystem::path path() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (path_.empty()) {
       make();
@@ -39,6 +40,7 @@ class RunFolder {
     atQuit_ = std::make_unique<u::ExitCleanup>([this] { remove(); });
   }
   void remove() {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!path_.empty()) {
       std::error_code ec;
       std::filesystem::remove_all(path_, ec);
@@ -64,7 +66,7 @@ void RemoveQuietly(const std::string& path) {
 }
 
 std::string MakeTempFilePath(const std::string& name) {
-  const std::filesystem::path& folder = runFolder().path();
+  const std::filesystem::path folder = runFolder().path();
   if (name.empty()) {
     return PathToUtf8(folder);
   }

@@ -32,6 +32,13 @@ class CatalogueRefresh {
 
   // After a 304: the kept "main.repo", loaded as RepoLoad loads it.
   Repository keptCatalogue();
+  // Waits until the kept catalogue's load has ended; what it wrote still shows
+  // only when the catalogue is taken.
+  void waitForKept() {
+    if (keptLoad_) {
+      keptLoad_->wait();
+    }
+  }
   // A catalogue arrived whole: the kept one will not be needed.
   void dropKept() { keptLoad_.reset(); }
 

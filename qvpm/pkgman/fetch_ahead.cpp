@@ -1,13 +1,14 @@
 #include "qvpm/pkgman/fetch_ahead.h"
 
 #include <algorithm>
-#include <system_error>
+
+#include "common/thread/start_thread.h"
 
 namespace pkgman {
 namespace {
 
-// No exception leaves a thread of ours: a job that threw has no archive, and
-// its take reports the failure it starts with.
+// A job that threw has no archive, and its take reports the failure it starts
+// with (on a thread of its own, StartThread catches likewise).
 void runGuarded(fileman::FetchJob& job, const std::atomic<bool>& cancel) {
   try {
     job.run(cancel);
@@ -82,11 +83,8 @@ void FetchAhead::start(Entry& entry) {
     // there), so a quit stops the transfers before the folder is removed.
     atQuit_.emplace([this] { stop(); });
   }
-  try {
-    entry.thread = std::thread(runGuarded, std::ref(*entry.job), std::cref(entry.cancel));
-  } catch (const std::system_error&) {
-    runGuarded(*entry.job, entry.cancel);  // no thread to be had: fetched now, in turn
-  }
+  // No thread to be had: fetched now, in turn.
+  entry.thread = qv::StartThread([&job = *entry.job, &cancel = entry.cancel] { job.run(cancel); });
 }
 
 void FetchAhead::forget(const std::string& sha1) {
@@ -127,7 +125,7 @@ u::Error FetchAhead::fetch(const std::string& sha1, u::StringList& sources, file
   } else if (entry->thread.joinable()) {
     entry->thread.join();
   }
-  const u::Error e = entry->job->take(sources, fetched);
+  u::Error e = entry->job->take(sources, fetched);
   topUp();
   return e;
 }

@@ -23,6 +23,8 @@ class RepoLoadAhead {
   // Waits for the load; then writes, reports and returns what RepoLoad(path)
   // would have (an unreadable file ends the process as there). Once only.
   Repository take();
+  // Waits for the load to end without taking it: what it wrote is still held.
+  void wait();
 
  private:
   std::atomic<bool> abandoned_{false};  // set when the result will not be used
