@@ -40,10 +40,7 @@ struct Planner {
     if (installed && SameVersion(*p, *installed)) {
       return;
     }
-    // A replace group that holds the package removes the installed copy first.
-    const std::string& group = p->Value("replace_group");
-    const Package* kept = !group.empty() && p->id.starts_with(group) ? nullptr : installed;
-    for (const PartPlan& step : PlanParts(*p, kept)) {
+    for (const PartPlan& step : PlanInstall(*p, installed)) {
       if (!step.unchanged) {
         add(step.part->sha1());
       }

@@ -217,13 +217,19 @@ std::vector<PartPlan> PlanParts(const Package& p, const Package* installed) {
   return plan;
 }
 
+std::vector<PartPlan> PlanInstall(const Package& p, const Package* installed) {
+  const std::string& group = p.Value("replace_group");
+  // A group that holds the package itself removes the installed copy: every part is then new.
+  return PlanParts(p, !group.empty() && p.id.starts_with(group) ? nullptr : installed);
+}
+
 bool installPkg(Services& sv, const PackagePtr& p) {
   if (u::Error e = CheckPackagePaths(*p, sv.state.root)) {
     u::WriteOut("Error: " + e.text() + "\n");  // refused before anything is touched; the batch goes on
     return false;
   }
   const auto found = sv.state.local.packages.find(p->id);
-  PackagePtr installed = found == sv.state.local.packages.end() ? nullptr : found->second;
+  const PackagePtr installed = found == sv.state.local.packages.end() ? nullptr : found->second;
   if (!announce(sv, *p, installed.get())) {
     return false;
   }
@@ -232,12 +238,8 @@ bool installPkg(Services& sv, const PackagePtr& p) {
     return false;
   }
   const std::string& group = p->Value("replace_group");
-  // A group that holds the package itself removes the installed copy: every part is then new.
   const bool firstInstall = !installed;
-  if (!group.empty() && p->id.starts_with(group)) {
-    installed = nullptr;
-  }
-  const std::vector<PartPlan> plan = PlanParts(*p, installed.get());
+  const std::vector<PartPlan> plan = PlanInstall(*p, installed.get());
   PreparedArchives prepared(sv.archives);
   prepareChangedParts(sv, plan, prepared);
   killProcesses(sv, *p);

@@ -24,6 +24,11 @@ struct PartPlan {
   bool unchanged = false;  // same archive: nothing is fetched, removed or registered
 };
 std::vector<PartPlan> PlanParts(const Package& p, const Package* installed);
+// The parts installPkg works through for the catalogue package `p` over the
+// `installed` copy (null: none): PlanParts over that copy, or over none when a
+// replace group that holds the package removes the installed copy first. The
+// archives fetched ahead are planned with it, so both follow one decision.
+std::vector<PartPlan> PlanInstall(const Package& p, const Package* installed);
 
 // The action "-i": every name looked up in the catalogue first (a missing one
 // is fatal), then installed in order, then the deferred actions.
