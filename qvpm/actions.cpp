@@ -18,8 +18,6 @@
 
 namespace qvpm {
 
-bool DeveloperMode = false;
-
 namespace {
 
 constexpr int kCleanLockAttempts = 20;
@@ -130,9 +128,8 @@ void StartUp(const Invocation& call, int lockAttempts) {
   GuardRun(state, lockAttempts);
   RemoveLeftovers(state);
   pkgman::LoadLocal(state);
-  // A trailing "-debug" turned developer mode on before start-up; "-dest" turns it on here.
-  state.developerMode = state.developerMode || DeveloperMode;
-  DeveloperMode = state.developerMode;
+  // "-dest" turned developer mode on in InitPaths; a trailing "-debug" does too.
+  state.developerMode = state.developerMode || call.argv.back() == "-debug";
 }
 
 void RunSelfUpdate(const Invocation& call) {

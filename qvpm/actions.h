@@ -24,11 +24,8 @@ struct Action {
 // The action for an action word, or null.
 const Action* FindAction(std::string_view word);
 
-// On in developer mode (trailing "-debug", or "-dest"): the repository update
-// never replaces the program itself.
-extern bool DeveloperMode;
-
 // Repository start-up: paths, "-dest", the local repository and the source list.
+// Developer mode (State::developerMode) is on with "-dest" or a trailing "-debug".
 // The tree's lock is taken before the local repository is read (`lockAttempts`
 // tries, see GuardRun), and leftover temporary files are removed.
 void StartUp(const Invocation& call, int lockAttempts = 1);

@@ -77,8 +77,7 @@ int Main(const u::StringList& argv) {
     return 1;
   }
   if (argv.back() == "-debug") {
-    u::DebugLevel = 3;
-    DeveloperMode = true;
+    u::DebugLevel = 3;  // developer mode too, which StartUp puts in the run's state
   }
   const Invocation call{argv, FirstOperand(argv), NameList(argv)};
   if (argv[1] == "selfupdate") {
