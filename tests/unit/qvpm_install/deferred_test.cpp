@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "fakes.h"
 #include "qvpm/pkgman/hooks.h"
 
@@ -26,10 +30,18 @@ TEST(DeferredService, ActionsAndStartsRunOnceInTheOrderFirstQueued) {
 }
 
 TEST(DeferredService, EveryActionHasItsText) {
-  EXPECT_EQ(pkgman::DeferredActionText("RenewAssoclink"),
-            "vcm(519, 1) eval(send_wait(`{ENTER}`,findwnd(TDlgCustomColors)))");
-  EXPECT_EQ(pkgman::DeferredActionText("VXUnloadPlugins"), "delay(100) vem(`cm_UnloadPlugins`) delay(250)");
-  EXPECT_EQ(pkgman::DeferredActionText("Other"), "");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"RenewToolbars", "delay(100) vem(`cm_ReloadBarIcons`) delay(250)"},
+      {"VXLoadPlugins", "delay(100) vem(`cm_UnloadPlugins`) delay(250) vem(`cm_ConfigSaveSettings`) delay(250)"},
+      {"RenewAssoclink", "vcm(519, 1) eval(send_wait(`{ENTER}`,findwnd(TDlgCustomColors)))"},
+      {"VXUnloadPlugins", "delay(100) vem(`cm_UnloadPlugins`) delay(250)"},
+      {"Other", ""},
+      {"renewtoolbars", ""},  // action names are matched exactly
+      {"", ""},
+  };
+  for (const auto& [action, text] : cases) {
+    EXPECT_EQ(pkgman::DeferredActionText(action), text) << action;
+  }
 }
 
 TEST(DeferredServiceDeathTest, UnknownActionIsFatal) {

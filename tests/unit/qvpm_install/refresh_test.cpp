@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "../qvpm_pkg/temp_folder.h"
 
 namespace {
@@ -94,7 +91,7 @@ TEST_F(Refresh, KeptCatalogueIsWhatRepoLoadGivesAndSpeaksWhenTaken) {
   testing::internal::CaptureStderr();
   pkgman::CatalogueRefresh refresh(next, sources, path("main.repo"));
   ASSERT_EQ(refresh.requestFor("http://a").ifNoneMatch, "\"v1\"");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the load has long written its warning
+  refresh.waitForKept();  // the load has written its warning, held back
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   testing::internal::CaptureStderr();
   const pkgman::Repository taken = refresh.keptCatalogue();
@@ -112,6 +109,53 @@ TEST_F(Refresh, KeptCatalogueIsWhatRepoLoadGivesAndSpeaksWhenTaken) {
     EXPECT_TRUE(changed.requestFor("http://a").ifNoneMatch.empty());
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A catalogue load ahead that nobody takes, whether it is still parsing a long
+// file, has failed or ended with warnings, writes nothing and ends its thread.
+TEST_F(Refresh, LoadAheadAbandonedOrFailedSaysNothingUntilTaken) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) {
+    big += "[p" + std::to_string(i) + "]\nname = P\n";
+  }
+  put(path("big.repo"), big + "[zz.x]\nname = Orphan\n");
+  put(path("orphan.repo"), "[zz.x]\nname = Orphan\n");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  { const pkgman::RepoLoadAhead halfWay(path("big.repo")); }
+  {
+    pkgman::RepoLoadAhead failed(path("missing.repo"));
+    failed.wait();
+  }
+  {
+    pkgman::RepoLoadAhead warned(path("orphan.repo"));
+    warned.wait();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Taken, a failed load ends the run as RepoLoad does, with its line.
+TEST_F(Refresh, LoadAheadThatFailedEndsTheRunWhenTaken) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string missing = path("missing.repo");
+  EXPECT_EXIT(pkgman::RepoLoad(missing), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      {
+        pkgman::RepoLoadAhead ahead(missing);
+        testing::internal::CaptureStdout();
+        ahead.wait();
+        const std::string before = testing::internal::GetCapturedStdout();
+        if (!before.empty()) {
+          std::exit(2);  // written before its turn
+        }
+        ahead.take();
+      },
+      testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
