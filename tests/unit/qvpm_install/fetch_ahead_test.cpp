@@ -6,12 +6,16 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 
 #include "fakes.h"
 #include "qvpm/pkgman/fetch_plan.h"
 #include "qvpm/pkgman/install.h"
+#include "qvpm/u/quit.h"
 
 namespace {
 
@@ -141,6 +145,37 @@ TEST(FetchAhead, ArchivesTheRunPassesByAreGivenUpAndTheirFilesGo) {
   }  // d was never taken: cancelled at the end
   EXPECT_EQ(store.log, (std::vector<std::string>{"prepare a", "prepare b", "prepare c", "take c", "prepare d",
                                                  "dropped a", "fetch a", "dropped d", "dropped b"}));
+}
+
+// A quit while transfers run stops them before the cleanups registered
+// earlier (the run's temporary folder, where their files are) run.
+TEST(FetchAhead, QuitStopsTheTransfersBeforeEarlierCleanups) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string file = "qv_quit_transfers.txt";  // in the build's working folder, found again by the child
+  std::filesystem::remove(file);
+  EXPECT_EXIT(
+      {
+        GatedStore store;
+        const u::ExitCleanup folder([&] {
+          std::ofstream out(file);
+          for (const std::string& line : store.log) {
+            out << line << "\n";
+          }
+        });
+        u::StringList sources{"http://s"};
+        pkgman::FetchAhead ahead(store, sources, 2);
+        ahead.expect({"a", "b", "c"});
+        if (!store.waitStarted(2)) {
+          std::exit(2);
+        }
+        u::Quit(3);
+      },
+      testing::ExitedWithCode(3), "");
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            "prepare a\nprepare b\ndropped a\ndropped b\n");
+  in.close();
+  std::filesystem::remove(file);
 }
 
 TEST(FetchAhead, ArchivesNeededNowGoFirstAndOneAtATimeFetchesNothingAhead) {
