@@ -63,7 +63,7 @@ Error CopyFile(const std::string& source, const std::string& destination) {
   }
   const int to = ::open(destination.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (to < 0) {
-    const Error e = errnoError("open", destination, errno);
+    Error e = errnoError("open", destination, errno);
     ::close(from);
     return e;
   }

@@ -49,6 +49,7 @@ u::Error SpawnProcess(const std::string& program, const u::StringList& args, boo
   std::vector<std::string> strings{native};
   strings.insert(strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(strings.size() + 1);
   for (std::string& s : strings) {
     argv.push_back(s.data());
   }
