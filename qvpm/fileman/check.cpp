@@ -4,17 +4,12 @@
 
 namespace fileman {
 
-std::string& checkMessage() {
-  static std::string message = "Fatal error";
-  return message;
-}
-
-void check(const u::Error& error) {
+void check(const u::Error& error, std::string_view checkMessage) {
   if (!error) {
     return;
   }
   u::Debug("check:", error);
-  u::WriteOut(checkMessage() + "\n");
+  u::WriteOut(std::string(checkMessage) + "\n");
   u::Quit(1);
 }
 

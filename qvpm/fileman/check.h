@@ -1,18 +1,19 @@
 // The package's fatal check: `check` ends the process with the text of the
-// operation in progress (`checkMessage`), set by the cipher set-up and by the
-// signed-archive reader.
+// operation in progress (`checkMessage`), which each operation passes along:
+// "Fatal error" for the cipher set-up, "zip read error" for the signed-archive
+// reader. Passed, not kept package-wide, since downloads run on several threads.
 #pragma once
-#include <string>
+#include <string_view>
 
 #include "qvpm/u/errors.h"
 
 namespace fileman {
 
-// The text `check` prints; package-wide, changed only by the package's operations.
-std::string& checkMessage();
+inline constexpr std::string_view kCipherCheckMessage = "Fatal error";
+inline constexpr std::string_view kZipReadCheckMessage = "zip read error";
 
-// With an error: writes checkMessage() as one line to standard output and ends
+// With an error: writes `checkMessage` as one line to standard output and ends
 // the process with exit code 1. Without one: nothing.
-void check(const u::Error& error);
+void check(const u::Error& error, std::string_view checkMessage);
 
 }  // namespace fileman

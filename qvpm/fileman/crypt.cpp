@@ -21,9 +21,8 @@ std::string_view deployedBaseKey() {
 // The keystream for one remote name, as both directions use it. A cipher that
 // cannot be created ends the process with "Fatal error".
 std::unique_ptr<Rc4> downloadKeystream(std::string_view baseKey, std::string_view name) {
-  checkMessage() = "Fatal error";
   std::unique_ptr<Rc4> cipher;
-  check(Rc4::create(DeriveCipherKey(baseKey, name), cipher));
+  check(Rc4::create(DeriveCipherKey(baseKey, name), cipher), kCipherCheckMessage);
   return cipher;
 }
 

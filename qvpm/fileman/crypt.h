@@ -18,8 +18,8 @@ std::string DeriveCipherKey(std::string_view baseKey, std::string_view name);
 
 // A writer that passes every byte through the keystream for `name` (keyed
 // from the deployment's base key) and on to `target`, which must outlive it.
-// Sets checkMessage() to "Fatal error"; a cipher that cannot be created ends
-// the process through check.
+// A cipher that cannot be created ends the process with "Fatal error"
+// through check.
 std::unique_ptr<Writer> CryptWriter(Writer& target, std::string_view name);
 
 // The same with an explicit base key (the publishing tool and tests).
@@ -27,8 +27,8 @@ std::unique_ptr<Writer> CryptWriterWithKey(Writer& target, std::string_view base
 
 // A reader that yields what `source` yields, passed through the same keystream
 // as CryptWriter(name): deciphering on read, so that a download can decipher on
-// the thread that receives. Owns `source`. Sets checkMessage() and ends the
-// process through check like CryptWriter.
+// the thread that receives. Owns `source`. Ends the process with "Fatal error"
+// through check like CryptWriter.
 std::unique_ptr<Reader> CryptReader(std::unique_ptr<Reader> source, std::string_view name);
 
 // The keystream for `name` (keyed from the deployment's base key) moved on by

@@ -13,14 +13,14 @@ std::string readSignature(ReadCloser& reader, std::uint64_t size) {
   std::size_t filled = 0;
   while (filled < signature.size()) {
     std::size_t got = 0;
-    check(reader.read(signature.data() + filled, signature.size() - filled, got));
+    check(reader.read(signature.data() + filled, signature.size() - filled, got), kZipReadCheckMessage);
     if (got == 0) {
       break;
     }
     filled += got;
   }
   signature.resize(filled);
-  check(reader.close());
+  check(reader.close(), kZipReadCheckMessage);
   return signature;
 }
 
@@ -41,7 +41,7 @@ std::unique_ptr<ReadCloser> getZipFileReader(ZipArchive& archive, std::string_vi
   for (const ZipEntry& entry : archive.entries()) {
     if (entry.name == name) {
       std::unique_ptr<ReadCloser> reader;
-      check(archive.openEntry(entry, reader));
+      check(archive.openEntry(entry, reader), kZipReadCheckMessage);
       size = entry.uncompressedSize;
       return reader;
     }
@@ -79,9 +79,8 @@ u::Error ReadZipSignedFrom(std::unique_ptr<ZipArchive> archive, const std::strin
 }
 
 u::Error ReadZipFileSigned(const std::string& path, const std::string& name, std::unique_ptr<ReadCloser>& reader) {
-  checkMessage() = "zip read error";
   std::unique_ptr<ZipArchive> archive;
-  check(ZipArchive::openFile(path, archive));
+  check(ZipArchive::openFile(path, archive), kZipReadCheckMessage);
   const auto& key = deploy::kRepoPublicKey;
   return ReadZipSignedFrom(std::move(archive), name, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()),
                            reader);

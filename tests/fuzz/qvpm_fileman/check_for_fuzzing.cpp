@@ -1,19 +1,15 @@
 // The fuzz targets' check: throws instead of ending the process; the target
 // catches it. Linked ahead of the library, so the library's check is not used.
 #include <stdexcept>
+#include <string>
 
 #include "qvpm/fileman/check.h"
 
 namespace fileman {
 
-std::string& checkMessage() {
-  static std::string message = "Fatal error";
-  return message;
-}
-
-void check(const u::Error& error) {
+void check(const u::Error& error, std::string_view checkMessage) {
   if (error) {
-    throw std::runtime_error(checkMessage());
+    throw std::runtime_error(std::string(checkMessage));
   }
 }
 
