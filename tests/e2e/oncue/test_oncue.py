@@ -116,14 +116,19 @@ def test_error_box_is_numbered_and_the_script_goes_on(tmp_path):
 
 @pytest.mark.parametrize("pragma, runs", [("", False), ("Pragma OncueLoadInSubprocess", True)])
 def test_subprocess_host_runs_the_script_only_with_the_pragma(tmp_path, pragma, runs):
-    plugin = PluginDir(tmp_path, pragma + "\nIniWrite {OUT} R RAN yes\n")
+    plugin = PluginDir(tmp_path, pragma + "\nIniWrite {OUT} R RAN yes\n"
+                       "Pragma OncueFinalizeSection\nIniWrite {OUT} R FINAL yes\n")
     with plugin.host(args=["/S=1"]) as host:
         host.wait_for(lambda r: r["event"] == "plugin_load")
         if runs:
             wait_key(plugin, "RAN")
-        else:
-            time.sleep(2)
-    assert ("RAN" in plugin.results()) == runs
+        # The finalisation section runs inside the unload when the script was
+        # started, so once the unload is logged the outcome is settled.
+        host.unload()
+        host.wait_for(lambda r: r["event"] == "plugin_unload", timeout=60)
+    results = plugin.results()
+    assert ("RAN" in results) == runs
+    assert ("FINAL" in results) == runs
 
 
 def test_programs_started_with_t_end_at_unload(tmp_path):
