@@ -100,7 +100,7 @@ u::Error DownloadFromUrlListWith(u::StringList& sources, const std::string& name
 
 u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& sources, const std::string& name) {
   ResumableFile file(destination, true);
-  const u::Error e = DownloadFromUrlListWith(sources, name, [&](const std::string& url) {
+  u::Error e = DownloadFromUrlListWith(sources, name, [&](const std::string& url) {
     const ResumableFile::Try done = file.attempt(url);
     return SourceTry{done.error, done.grew};
   });

@@ -88,7 +88,7 @@ std::unique_ptr<ByteSource> MemorySource(const char* data, std::size_t size) {
 }
 
 u::Error ZipArchive::open(std::unique_ptr<ByteSource> source, std::unique_ptr<ZipArchive>& archive) {
-  auto opened = std::unique_ptr<ZipArchive>(new ZipArchive());
+  auto opened = std::unique_ptr<ZipArchive>(new ZipArchive());  // NOLINT(modernize-make-unique): private constructor
   if (u::Error e = ReadCentralDirectory(*source, opened->entries_)) {
     source->close();
     return e;

@@ -169,7 +169,7 @@ u::Error repoDownload(const std::string& destination, u::StringList& sources, Re
     if (u::Error e = fetch.from(sources[i], notModified)) {
       u::WriteErr(e.text() + "\n");
       u::WriteOut("Скачать из " + number + "-го источника не удалось, следующий...\n");
-    } else if (notModified) {  // "main.repo" is what this source still has
+    } else if (notModified) {  // NOLINT(bugprone-branch-clone): "main.repo" is what this source still has
       std::swap(sources[0], sources[i]);
       done = true;
     } else if (u::Error e = catalogueOf(temporary, destination, bytes, gate, loaded)) {

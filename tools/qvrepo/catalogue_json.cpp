@@ -30,6 +30,7 @@ std::vector<pkgman::Category> orderedCategories(const pkgman::Repository& repo) 
     }
   }
   std::vector<pkgman::Category> ordered;
+  ordered.reserve(all.size());
   for (auto& entry : all) {
     ordered.push_back(std::move(entry.second));
   }
