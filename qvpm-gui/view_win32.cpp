@@ -1,0 +1,168 @@
+// The list, the categories and the details pane drawn from the session's model.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <chrono>
+
+#include "common/win32/wide.h"
+#include "qvpm-gui/app_win32.h"
+
+namespace qvgui {
+namespace {
+
+std::wstring withCount(const std::string& name, int count) {
+  return win32::Widen(name) + L" (" + std::to_wstring(count) + L")";
+}
+
+std::wstring installedText(const PackageRow& row) {
+  if (row.state == PackageState::notInstalled) {
+    return {};
+  }
+  std::wstring text = win32::Widen(row.installedVersion.empty() ? "—" : row.installedVersion);
+  if (row.state == PackageState::updateAvailable) {
+    text += L" (обновление)";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::wstring FilterText(const App& app) {
+  const int length = GetWindowTextLengthW(app.filter);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  GetWindowTextW(app.filter, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+void ApplyFilter(App& app) {
+  const auto begin = std::chrono::steady_clock::now();
+  const std::string query = win32::Narrow(FilterText(app));
+  app.shown = FilterRows(app.session.GetModel(), app.view, query);
+  ListView_SetItemCountEx(app.list, static_cast<int>(app.shown.size()), LVSICF_NOSCROLL);
+  InvalidateRect(app.list, nullptr, FALSE);
+  UpdateWindow(app.list);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  BenchMark(app, "filter", ms);
+}
+
+void FillCategories(App& app) {
+  const Model& model = app.session.GetModel();
+  const int selected = static_cast<int>(SendMessageW(app.categories, LB_GETCURSEL, 0, 0));
+  SendMessageW(app.categories, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(app.categories, LB_RESETCONTENT, 0, 0);
+  const std::wstring fixed[] = {withCount("Все", static_cast<int>(model.Rows().size())),
+                                withCount("Установленные", model.InstalledCount()),
+                                withCount("Обновления", model.UpdatableCount())};
+  for (const std::wstring& line : fixed) {
+    SendMessageW(app.categories, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  }
+  for (const CategoryRow& c : model.Categories()) {
+    const std::wstring line = withCount(c.name, c.count);
+    SendMessageW(app.categories, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  }
+  const int count = static_cast<int>(SendMessageW(app.categories, LB_GETCOUNT, 0, 0));
+  SendMessageW(app.categories, LB_SETCURSEL, selected >= 0 && selected < count ? selected : 0, 0);
+  SendMessageW(app.categories, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(app.categories, nullptr, TRUE);
+}
+
+void GetRowText(App& app, int item, int column, wchar_t* buffer, int size) {
+  if (size <= 0) {
+    return;
+  }
+  buffer[0] = L'\0';
+  if (item < 0 || item >= static_cast<int>(app.shown.size())) {
+    return;
+  }
+  const PackageRow& row = app.session.GetModel().Rows()[static_cast<std::size_t>(app.shown[static_cast<std::size_t>(item)])];
+  std::wstring text;
+  switch (column) {
+    case 0:
+      text = (app.marked.contains(row.id) ? L"✓ " : L"") + win32::Widen(row.name.empty() ? row.id : row.name);
+      break;
+    case 1:
+      text = win32::Widen(row.version);
+      break;
+    case 2:
+      text = installedText(row);
+      break;
+    case 3:
+      text = row.size.empty() ? L"" : win32::Widen(row.size) + L" МБ";
+      break;
+    default:
+      text = win32::Widen(row.description);
+  }
+  lstrcpynW(buffer, text.c_str(), size);
+  if (!app.firstRowsLogged) {
+    app.firstRowsLogged = true;
+    BenchMark(app, "first-rows",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - app.started).count());
+  }
+}
+
+int FocusedRow(const App& app) {
+  const int item = ListView_GetNextItem(app.list, -1, LVNI_FOCUSED);
+  if (item < 0 || item >= static_cast<int>(app.shown.size())) {
+    return -1;
+  }
+  return app.shown[static_cast<std::size_t>(item)];
+}
+
+// The marked packages, or else the selected ones.
+std::vector<std::string> ChosenIds(const App& app) {
+  std::vector<std::string> ids(app.marked.begin(), app.marked.end());
+  if (!ids.empty()) {
+    return ids;
+  }
+  const std::vector<PackageRow>& rows = app.session.GetModel().Rows();
+  for (int item = ListView_GetNextItem(app.list, -1, LVNI_SELECTED);
+       item >= 0 && item < static_cast<int>(app.shown.size());
+       item = ListView_GetNextItem(app.list, item, LVNI_SELECTED)) {
+    ids.push_back(rows[static_cast<std::size_t>(app.shown[static_cast<std::size_t>(item)])].id);
+  }
+  return ids;
+}
+
+void ToggleMark(App& app) {
+  const int row = FocusedRow(app);
+  if (row < 0) {
+    return;
+  }
+  const std::string& id = app.session.GetModel().Rows()[static_cast<std::size_t>(row)].id;
+  if (!app.marked.erase(id)) {
+    app.marked.insert(id);
+  }
+  const int item = ListView_GetNextItem(app.list, -1, LVNI_FOCUSED);
+  ListView_RedrawItems(app.list, item, item);
+  if (item + 1 < static_cast<int>(app.shown.size())) {
+    ListView_SetItemState(app.list, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(app.list, item + 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_EnsureVisible(app.list, item + 1, FALSE);
+  }
+}
+
+void ShowDetailsText(App& app) {
+  const auto& details = app.session.LastDetails();
+  if (!details) {
+    return;
+  }
+  std::string text = details->summary + "\n\n";
+  if (!details->licence.empty()) {
+    text += "Лицензия: " + details->licence + "\n\n";
+  }
+  text += details->longDescription + "\n\n";
+  text += "Источник пакета: " + details->source + "\n";
+  text += "Ассоциации F4: " + details->assocF4 + "\n";
+  text += "Ассоциации Enter: " + details->assocEnter + "\n";
+  std::wstring wide;
+  for (wchar_t c : win32::Widen(text)) {
+    if (c == L'\n') {
+      wide += L'\r';
+    }
+    wide += c;
+  }
+  SetWindowTextW(app.details, wide.c_str());
+}
+
+}  // namespace qvgui
