@@ -100,9 +100,18 @@ void OnOutput(App& app, std::string* piece) {
   std::unique_ptr<std::string> owned(piece);
   app.output += *owned;
   const StepKind kind = app.session.Running() ? app.session.Running()->kind : StepKind::listCatalogue;
-  // Listings and the catalogue dump are data, not news: the log shows what changes things.
-  if (kind == StepKind::install || kind == StepKind::remove || kind == StepKind::refresh) {
+  // Listings and the catalogue dump are data, not news: the log shows what changes things,
+  // the refresh up to the start of its dump.
+  if (kind == StepKind::install || kind == StepKind::remove) {
     AppendLog(app, *owned);
+  } else if (kind == StepKind::refresh) {
+    const std::size_t before = app.output.size() - owned->size();
+    const std::size_t dump = app.output.find("\nSTART\n");
+    if (dump == std::string::npos) {
+      AppendLog(app, *owned);
+    } else if (dump > before) {
+      AppendLog(app, app.output.substr(before, dump + 1 - before));
+    }
   }
 }
 

@@ -173,9 +173,13 @@ Outcome Session::finishListing(const Step& step, int exitCode, const std::string
                true};
   }
   (catalogue ? catalogue_ : installed_) = std::move(listing);
-  if (!catalogue) {
+  if (catalogue) {
+    catalogueOutcome_ = outcome;
+  } else {
     rebuild();
-    if (!outcome.failed) {
+    if (!outcome.failed && catalogueOutcome_.failed) {
+      outcome = catalogueOutcome_;
+    } else if (!outcome.failed) {
       outcome.line = "Пакетов: " + std::to_string(model_.Rows().size()) + ", установлено: " +
                      std::to_string(model_.InstalledCount()) + ", обновлений: " +
                      std::to_string(model_.UpdatableCount());
@@ -186,6 +190,9 @@ Outcome Session::finishListing(const Step& step, int exitCode, const std::string
 
 Outcome Session::finishChange(const Step& step, int exitCode, const std::string& output) {
   const bool install = step.kind == StepKind::install;
+  if (install && dump_) {
+    forgetUpdates(output);
+  }
   const int done = countResultLines(output, install ? kInstalledSuffix : kRemovedSuffix);
   if (exitCode != 0) {
     return exitFailure(exitCode, output);
@@ -198,6 +205,22 @@ Outcome Session::finishChange(const Step& step, int exitCode, const std::string&
     return {line + (last.empty() ? "" : ": " + last), true};
   }
   return {line, false};
+}
+
+// What qvpm installed now is the catalogue's version: the refresh's "__updateable" no
+// longer holds for it.
+void Session::forgetUpdates(const std::string& output) {
+  for (std::string_view line : SplitLines(output)) {
+    if (!line.starts_with("[OK] ") || !line.ends_with(kInstalledSuffix)) {
+      continue;
+    }
+    const std::string_view id = line.substr(5, line.size() - 5 - kInstalledSuffix.size());
+    for (DumpPackage& p : dump_->packages) {
+      if (p.id == id) {
+        p.keys.insert_or_assign("__updateable", "false");
+      }
+    }
+  }
 }
 
 Outcome Session::finishRefresh(int exitCode, const std::string& output) {

@@ -60,6 +60,7 @@ class Session {
   void rebuild();
   Outcome finishListing(const Step& step, int exitCode, const std::string& output);
   Outcome finishChange(const Step& step, int exitCode, const std::string& output);
+  void forgetUpdates(const std::string& output);
   Outcome finishRefresh(int exitCode, const std::string& output);
   Outcome finishDetails(const Step& step, int exitCode, const std::string& output);
 
@@ -68,6 +69,7 @@ class Session {
   Listing catalogue_;
   Listing installed_;
   std::optional<Dump> dump_;
+  Outcome catalogueOutcome_;  // a failed catalogue listing stays the news after the second listing
   Model model_;
   bool modelChanged_ = false;
   std::optional<Details> details_;

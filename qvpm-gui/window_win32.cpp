@@ -177,6 +177,12 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
+    case WM_GETMINMAXINFO: {
+      // Below this the buttons' words no longer fit.
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+      limits->ptMinTrackSize = {scaled(*app, 600), scaled(*app, 380)};
+      return 0;
+    }
     case WM_NOTIFY:
       onNotify(*app, reinterpret_cast<NMHDR*>(lParam));
       return 0;

@@ -72,6 +72,18 @@ TEST(Session, FailuresInWords) {
   }
 }
 
+TEST(Session, AMissingCatalogueStaysTheNewsAfterTheInstalledListing) {
+  Session s;
+  s.Reload();
+  (void)s.Next();
+  EXPECT_TRUE(s.Finish(1, "Не удалось загрузить репозитоиий, ошибка:\n   x\n").failed);
+  (void)s.Next();
+  const Outcome o = s.Finish(0, "ed | Ed 1 [1.0 МБ] d ()\n");
+  EXPECT_TRUE(o.failed);
+  EXPECT_EQ(o.line, "Каталог ещё не загружен: нажмите F5, чтобы получить его из источников");
+  EXPECT_EQ(s.GetModel().Rows().size(), 1u);  // what is installed is shown all the same
+}
+
 TEST(Session, QvpmThatCannotStartEmptiesTheQueue) {
   Session s;
   s.Refresh();
@@ -82,4 +94,24 @@ TEST(Session, QvpmThatCannotStartEmptiesTheQueue) {
   EXPECT_FALSE(s.Busy() || s.HasWaiting());
   s.Reload();  // the window stays usable: the next action is taken
   EXPECT_EQ(next(s), (std::vector<std::string>{"-l"}));
+}
+
+TEST(Session, AnInstalledUpdateIsNoLongerOffered) {
+  Session s;
+  s.Refresh();
+  (void)s.Next();
+  s.Finish(0, "[ОК]\n\nSTART\n[_categories]\n[ed]\n__installed=true\n__updateable=true\n\nSTOP\n");
+  (void)s.Next();
+  s.Finish(0, "ed | Ed 2 [1.0 МБ] d ()\n");
+  (void)s.Next();
+  s.Finish(0, "ed | Ed 1 [1.0 МБ] d ()\n");
+  EXPECT_EQ(s.GetModel().Find("ed")->state, PackageState::updateAvailable);
+  s.Install({"ed"});
+  (void)s.Next();
+  s.Finish(0, "[OK] ed установлен\n");
+  (void)s.Next();
+  s.Finish(0, "ed | Ed 2 [1.0 МБ] d ()\n");
+  (void)s.Next();
+  s.Finish(0, "ed | Ed 2 [1.0 МБ] d ()\n");
+  EXPECT_EQ(s.GetModel().Find("ed")->state, PackageState::installed);
 }
