@@ -16,13 +16,14 @@ NATIVE_QVREPO = SOURCE / "build" / "release-native" / "bin" / "qvrepo"
 PROGRAMS = {
     "User/qvpm.exe": 64,
     "User/pickora.exe": 64,
+    "User/qvpm-gui.exe": 64,
     "plugins/wdx/Oncue/Oncue.dll": 64,
     "User/soft/RAVLIN/RAVLIN.exe": 32,
     "User/soft/Keyloom/Keyloom.exe": 32,
 }
 # The libraries a bare Windows has; the programs are linked statically against the rest.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "shlwapi.dll",
-               "comdlg32.dll", "version.dll", "winhttp.dll", "ws2_32.dll", "msvcrt.dll"}
+               "comdlg32.dll", "comctl32.dll", "version.dll", "winhttp.dll", "ws2_32.dll", "msvcrt.dll"}
 
 
 def run_release(*args, timeout=3600):

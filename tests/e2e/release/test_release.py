@@ -17,7 +17,7 @@ pytestmark = qvtest.windows_only
 
 BUILT = {64: SOURCE / "build" / "release-win64" / "bin", 32: SOURCE / "build" / "release-win32" / "bin"}
 # The package of each program in the catalogue.
-PACKAGE_OF = {"qvpm.exe": "_qvpm", "pickora.exe": "pickora", "Oncue.dll": "Oncue", "RAVLIN.exe": "RAVLIN",
+PACKAGE_OF = {"qvpm.exe": "_qvpm", "qvpm-gui.exe": "_qvpm-gui", "pickora.exe": "pickora", "Oncue.dll": "Oncue", "RAVLIN.exe": "RAVLIN",
               "Keyloom.exe": "Keyloom"}
 
 
@@ -99,6 +99,7 @@ def test_the_catalogue_places_each_tool_and_names_its_source(first_release, serv
     placed = {pid: (keys["type"], keys.get("path"), keys["exe"]) for pid, keys in catalogue.items()
               if pid != "_meta"}
     assert placed == {"_qvpm": ("root", "User", "qvpm.exe"), "pickora": ("root", "User", "pickora.exe"),
+                      "_qvpm-gui": ("root", "User", "qvpm-gui.exe"),
                       "RAVLIN": ("root", r"User\soft\RAVLIN", "RAVLIN.exe"),
                       "Keyloom": ("root", r"User\soft\Keyloom", "Keyloom.exe"),
                       "Oncue": ("wdx", None, "Oncue.dll")}

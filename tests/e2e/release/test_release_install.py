@@ -87,11 +87,15 @@ def test_the_released_catalogue_installs_the_tools_and_updates_qvpm(first_releas
     server.root = str(out / "repo")
 
     # The first update finds "_qvpm" not installed yet: qvpm replaces itself by the same program.
+    # Before that it installs the window, "_qvpm-gui", beside itself.
     code, stdout, _ = qvpm(host, "-u", server.url())
     assert code == 0 and "Самообновление..." in stdout, stdout
     version = read_repo(user / "main.repo")["_qvpm"]["version"]
     wait_for_self_update(host, version)
     assert (user / "qvpm.exe").read_bytes() == (out / "tree/User/qvpm.exe").read_bytes()
+    gui_version = read_repo(user / "main.repo")["_qvpm-gui"]["version"]
+    assert installed(host)["_qvpm-gui"]["version"] == gui_version
+    assert (user / "qvpm-gui.exe").read_bytes() == (out / "tree/User/qvpm-gui.exe").read_bytes()
 
     code, listing, _ = qvpm(host, "-l")
     ids = listed_ids(listing)
@@ -108,14 +112,19 @@ def test_the_released_catalogue_installs_the_tools_and_updates_qvpm(first_releas
 
     check_pickora_and_ravlin_serve_an_association(host, out, server, tmp_path)
 
-    # A second release publishes qvpm under a higher version; the rest is unchanged.
+    # A second release publishes qvpm and its window under higher versions; the rest is unchanged.
+    # The update replaces the window first, then qvpm itself.
     second = release_folder
-    release(second, "--source", server.url(), "--qvpm-version", higher(version))
+    release(second, "--source", server.url(), "--qvpm-version", higher(version), "--gui-version", higher(gui_version))
     server.root = str(second / "repo")
     code, stdout, _ = qvpm(host, "-u")
     assert code == 0 and "Самообновление..." in stdout, stdout
+    assert "[OK] _qvpm-gui установлен" in stdout, stdout
     wait_for_self_update(host, higher(version))
     assert (user / "qvpm.exe").read_bytes() == (second / "tree/User/qvpm.exe").read_bytes()
+    assert (user / "qvpm-gui.exe").read_bytes() == (second / "tree/User/qvpm-gui.exe").read_bytes()
+    assert (user / "qvpm-gui.exe").read_bytes() != (out / "tree/User/qvpm-gui.exe").read_bytes()
+    assert installed(host)["_qvpm-gui"]["version"] == higher(gui_version)
     code, usage, _ = qvpm(host)
     assert code == 1 and f"Quenvale \t[ {higher(version)} ]" in usage
     code, stdout, _ = qvpm(host, "-u")
