@@ -121,7 +121,9 @@ void OnDone(App& app, DWORD status) {
     BenchMark(app, "listing-arrived",
               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - app.started).count());
   }
+  const auto finishing = std::chrono::steady_clock::now();
   const Outcome outcome = app.session.Finish(static_cast<int>(status), app.output);
+  BenchMark(app, "finish", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - finishing).count());
   app.output.clear();
   if (!outcome.line.empty()) {
     SetStatus(app, outcome.line, outcome.failed || kind != StepKind::listInstalled);

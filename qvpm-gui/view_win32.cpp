@@ -39,6 +39,8 @@ void ApplyFilter(App& app) {
   const auto begin = std::chrono::steady_clock::now();
   const std::string query = win32::Narrow(FilterText(app));
   app.shown = FilterRows(app.session.GetModel(), app.view, query);
+  BenchMark(app, "filter-rows",
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
   ListView_SetItemCountEx(app.list, static_cast<int>(app.shown.size()), LVSICF_NOSCROLL);
   InvalidateRect(app.list, nullptr, FALSE);
   UpdateWindow(app.list);
