@@ -138,19 +138,25 @@ Outcome Session::Finish(int exitCode, const std::string& output) {
   }
   const Step step = std::move(*running_);
   running_.reset();
+  Outcome outcome;
   switch (step.kind) {
     case StepKind::listCatalogue:
     case StepKind::listInstalled:
       return finishListing(step, exitCode, output);
     case StepKind::install:
     case StepKind::remove:
-      return finishChange(step, exitCode, output);
+      outcome = finishChange(step, exitCode, output);
+      break;
     case StepKind::refresh:
-      return finishRefresh(exitCode, output);
+      outcome = finishRefresh(exitCode, output);
+      break;
     case StepKind::details:
       return finishDetails(step, exitCode, output);
   }
-  return {};
+  if (outcome.failed) {
+    changeFailure_ = outcome;
+  }
+  return outcome;
 }
 
 void Session::rebuild() {
@@ -177,7 +183,9 @@ Outcome Session::finishListing(const Step& step, int exitCode, const std::string
     catalogueOutcome_ = outcome;
   } else {
     rebuild();
-    if (!outcome.failed && catalogueOutcome_.failed) {
+    if (!outcome.failed && changeFailure_.failed) {
+      outcome = std::exchange(changeFailure_, {});
+    } else if (!outcome.failed && catalogueOutcome_.failed) {
       outcome = catalogueOutcome_;
     } else if (!outcome.failed) {
       outcome.line = "Пакетов: " + std::to_string(model_.Rows().size()) + ", установлено: " +

@@ -70,6 +70,7 @@ class Session {
   Listing installed_;
   std::optional<Dump> dump_;
   Outcome catalogueOutcome_;  // a failed catalogue listing stays the news after the second listing
+  Outcome changeFailure_;     // a failed change or refresh stays the news after the listings
   Model model_;
   bool modelChanged_ = false;
   std::optional<Details> details_;

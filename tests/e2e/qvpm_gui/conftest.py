@@ -97,4 +97,5 @@ def site(tmp_path):
         cat.publish()
         root = make_tree(tmp_path / "host")
         (root / "user" / "local.repo").write_text(f"[_meta]\nsources = {server.url()}\n")
+        cat.server = server
         yield cat, root

@@ -28,8 +28,8 @@ def test_catalogue_filter_install_remove_and_update(site):
     assert "> qvpm -u --dumpini" in state["log"]
     window.screenshot("normal.png")
 
-    window.type_text("загруз")
-    window.wait(lambda s: s["filter"] == "загруз" and names(s) == ["Wget"], "the filtered list")
+    window.type_text("WGE")  # case does not matter
+    window.wait(lambda s: s["filter"] == "WGE" and names(s) == ["Wget"], "the filtered list")
 
     window.keys("Down", "Insert")
     state = window.wait(lambda s: row(s, "Wget")[2] == "1.0", "wget installed")
@@ -63,6 +63,62 @@ def test_catalogue_filter_install_remove_and_update(site):
     assert window.close() == 0
     ini = (root / "user" / "qvpm-gui.ini").read_text(errors="replace")
     assert "h0=ed" in ini and "width=" in ini
+
+
+def test_details_marks_and_updating_everything(site):
+    cat, root = site
+    window = Window(root)
+    window.start()
+    window.wait(lambda s: s["status"].startswith("Каталог ещё не загружен"), "no catalogue yet")
+    window.keys("F5")
+    window.wait(lambda s: len(s["rows"]) == 3 and s["status"] == "Пакетов: 3, установлено: 0, обновлений: 0",
+                "the refreshed catalogue")
+    window.keys("Down", "Return")
+    state = window.wait(lambda s: "Источник пакета:" in s["details"], "the details of Ed Pro")
+    assert state["details"].startswith("Ed Pro 1.0 [1.5 МБ] Текстовый редактор ()")
+    assert "Ассоциации F4: \r\nАссоциации Enter: " in state["details"]
+
+    window.keys("space", "space")  # marks Ed Pro and PDF Viewer, moving down each time
+    state = window.wait(lambda s: names(s)[:2] == ["✓ Ed Pro", "✓ PDF Viewer"], "two marks")
+    assert names(state)[2] == "Wget" and state["focused"] == 2
+    window.keys("Insert")
+    state = window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 2, обновлений: 0", "both installed")
+    assert [r[2] for r in state["rows"]] == ["1.0", "1.0", ""]
+    assert "Установлено пакетов: 2 из 2" in state["log"] and "✓" not in "".join(names(state))
+
+    for pid in ("ed", "pdfv"):
+        cat.sections[pid]["version"] = "2.0"
+        cat.parts[pid] = {f"{pid}.txt": f"{pid} 2.0"}
+    cat.publish()
+    window.keys("F5")
+    window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 2, обновлений: 2", "two updates")
+    window.keys("ctrl+u")
+    state = window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 2, обновлений: 0", "both updated")
+    assert [r[2] for r in state["rows"]] == ["2.0", "2.0", ""]
+    assert (root / "soft" / "tools" / "pdfv" / "pdfv.txt").read_text() == "pdfv 2.0"
+    assert window.close() == 0
+
+
+def test_closing_while_qvpm_works_asks_and_a_failing_source_is_told(site):
+    cat, root = site
+    window = Window(root)
+    window.start()
+    window.wait(lambda s: s["status"].startswith("Каталог ещё не загружен"), "no catalogue yet")
+    window.keys("F5")
+    window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 0, обновлений: 0", "the catalogue")
+    cat.server.fault(cat.sections["wget"]["sha1"], "stall")  # the archive never comes
+    window.type_text("wget")
+    window.wait(lambda s: s["filter"] == "wget" and names(s) == ["Wget"], "wget alone")
+    window.keys("Down", "Insert")
+    window.wait(lambda s: "> qvpm -i wget" in s["log"], "the installation running")
+    window.keys("alt+F4")
+    box = qvtest.boxwatch("qvpm-gui.exe", press_id=7)  # No: the window stays
+    assert box["text"] == "qvpm ещё выполняет действие. Закрыть окно, не дожидаясь его окончания?"
+    state = window.wait(lambda s: s["status"].startswith("qvpm завершился с кодом 1") and "> qvpm -li" in
+                        s["log"].split("> qvpm -i wget")[1], "the failure in words after the listings", 180)
+    assert "Скачать из 1-го источника не удалось" in state["log"]
+    assert row(state, "Wget")[2] == ""
+    assert window.close() == 0
 
 
 def test_without_qvpm_the_window_says_so_and_stays_usable(site):

@@ -28,7 +28,12 @@ TEST(Session, OneRunAtATimeAndOneReloadAfterTheChanges) {
   s.Finish(0, "ed | Ed 1 [1.0 МБ] d ()\n");
   EXPECT_EQ(next(s), (std::vector<std::string>{"-li"}));
   const Outcome listed = s.Finish(0, "ed | Ed 1 [1.0 МБ] d ()\n");
-  EXPECT_EQ(listed.line, "Пакетов: 1, установлено: 1, обновлений: 0");
+  EXPECT_EQ(listed.line, removed.line);  // the failure stays the news after the listings
+  s.Reload();
+  (void)s.Next();
+  s.Finish(0, "ed | Ed 1 [1.0 МБ] d ()\n");
+  (void)s.Next();
+  EXPECT_EQ(s.Finish(0, "ed | Ed 1 [1.0 МБ] d ()\n").line, "Пакетов: 1, установлено: 1, обновлений: 0");
   EXPECT_TRUE(s.ModelChanged());
   EXPECT_FALSE(s.HasWaiting());
 }
