@@ -27,8 +27,12 @@ void LoadSettings(App& app, RECT& bounds, bool& maximized) {
   bounds.top = CW_USEDEFAULT;
   // A size that no longer fits the screen (another monitor, another resolution) is not kept.
   const bool fits = width >= 320 && height >= 240 && width <= screenWidth && height <= screenHeight;
-  bounds.right = fits ? width : std::min(1000, screenWidth);
-  bounds.bottom = fits ? height : std::min(700, screenHeight);
+  // The first size grows with the screen's DPI, so that large fonts get room too.
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  bounds.right = fits ? width : std::min(MulDiv(1000, dpi, 96), screenWidth);
+  bounds.bottom = fits ? height : std::min(MulDiv(700, dpi, 96), screenHeight);
   maximized = readInt(app, L"window", L"maximized", 0) != 0;
   app.history.clear();
   for (int i = 0; i < kHistoryLimit; ++i) {

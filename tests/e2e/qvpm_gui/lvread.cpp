@@ -63,6 +63,18 @@ class RemoteCell {
       CloseHandle(process_);
     }
   }
+  // The height of a row in pixels (LVM_GETITEMRECT), 0 without rows.
+  int RowHeight(HWND list) {
+    RECT bounds{LVIR_BOUNDS, 0, 0, 0};
+    if (memory_ == nullptr || SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 0) {
+      return 0;
+    }
+    WriteProcessMemory(process_, memory_, &bounds, sizeof bounds, nullptr);
+    DWORD_PTR ok = 0;
+    SendMessageTimeoutW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(memory_), SMTO_ABORTIFHUNG, 5000, &ok);
+    ReadProcessMemory(process_, memory_, &bounds, sizeof bounds, nullptr);
+    return ok ? static_cast<int>(bounds.bottom - bounds.top) : 0;
+  }
   std::wstring Text(HWND list, int item, int column) {
     if (memory_ == nullptr) {
       return L"";
@@ -134,8 +146,9 @@ int main() {
     selected += (selected.size() > 1 ? "," : "") + std::to_string(item);
   }
   selected += "]";
+  const int rowHeight = RemoteCell(list).RowHeight(list);
   const std::string out =
-      "{\"found\": true, \"rows\": " + rows(list) + ", \"focused\": " + std::to_string(focused) +
+      "{\"found\": true, \"row_height\": " + std::to_string(rowHeight) + ", \"rows\": " + rows(list) + ", \"focused\": " + std::to_string(focused) +
       ", \"selected\": " + selected + ", \"list_has_focus\": " + (focus == list ? "true" : "false") +
       ", \"categories\": " + categories(GetDlgItem(window, kCategoriesId)) +
       ", \"filter\": " + json(windowText(GetDlgItem(window, kFilterId))) +

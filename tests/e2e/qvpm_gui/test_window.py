@@ -1,7 +1,8 @@
 """The window over the real qvpm: the catalogue refreshed with F5, the filter typed,
 packages installed with Ins, removed with Del after a question, an update found after
 a republication and applied; and a window without qvpm beside it."""
-import pytest
+import subprocess
+
 import qvtest
 
 from conftest import Window, names
@@ -136,11 +137,38 @@ def test_without_qvpm_the_window_says_so_and_stays_usable(site):
     assert window.close() == 0
 
 
-@pytest.mark.parametrize("name,size", [("small.png", (600, 380))])
-def test_small_window_keeps_its_proportions(site, name, size):
+def test_small_window_keeps_its_proportions(site):
     _, root = site
     window = Window(root)
-    window.start(*size)
+    window.start(600, 380)
     window.wait(lambda s: s["status"].startswith("Каталог ещё не загружен"), "the listings done")
-    window.screenshot(name)
+    window.screenshot("small.png")
     assert window.close() == 0
+
+
+def set_logical_dpi(dpi):
+    """The screen's DPI as Windows' display settings set it (wine reads it at a program's start)."""
+    key = r"HKCU\Control Panel\Desktop"
+    args = ["add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"]
+    done = subprocess.run(qvtest.WINE + ["reg", *(args if dpi else ["delete", key, "/v", "LogPixels", "/f"])],
+                          capture_output=True, timeout=120)
+    assert done.returncode == 0 or not dpi, done
+
+
+def test_large_fonts_scale_the_rows(site):
+    _, root = site
+    window = Window(root)
+    window.start()
+    window.keys("F5")
+    normal = window.wait(lambda s: len(s["rows"]) == 3, "the catalogue")["row_height"]
+    assert window.close() == 0
+    (root / "user" / "qvpm-gui.ini").unlink()  # the first size, not the last one
+    set_logical_dpi(144)
+    try:
+        window.start()
+        large = window.wait(lambda s: len(s["rows"]) == 3, "the catalogue at 144 DPI")
+        window.screenshot("large_fonts.png")
+        assert window.close() == 0
+    finally:
+        set_logical_dpi(None)
+    assert large["row_height"] >= normal * 13 // 10, (normal, large["row_height"])
