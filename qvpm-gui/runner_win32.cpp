@@ -1,5 +1,6 @@
 #include "qvpm-gui/runner_win32.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -37,17 +38,48 @@ void appendQuoted(std::wstring& line, const std::wstring& arg) {
   line += L'"';
 }
 
-// The reader: everything qvpm writes, then its exit status. It owns the run's handles.
-void readAll(Run run) {
-  char buffer[8192];
-  DWORD got = 0;
-  while (ReadFile(run.output, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    auto piece = std::make_unique<std::string>(buffer, got);
-    if (PostMessageW(run.window, kOutputMessage, 0, reinterpret_cast<LPARAM>(piece.get()))) {
-      piece.release();
-    }
+void post(const Run& run, const char* data, DWORD size) {
+  auto piece = std::make_unique<std::string>(data, size);
+  if (PostMessageW(run.window, kOutputMessage, 0, reinterpret_cast<LPARAM>(piece.get()))) {
+    piece.release();
   }
-  WaitForSingleObject(run.process, INFINITE);  // the pipe closed: qvpm has ended or is ending
+}
+
+// Reads while qvpm runs, and what is left once it has ended. The end of qvpm, not the
+// end of the pipe, ends the run: a program qvpm starts again may hold the pipe's other
+// end open for as long as it runs.
+void pump(const Run& run) {
+  char buffer[8192];
+  for (bool ended = false;;) {
+    DWORD waiting = 0;
+    if (!PeekNamedPipe(run.output, nullptr, 0, nullptr, &waiting, nullptr)) {
+      return;  // every writer has closed it: qvpm has ended
+    }
+    if (waiting == 0) {
+      if (ended) {
+        return;
+      }
+      ended = WaitForSingleObject(run.process, 50) == WAIT_OBJECT_0;
+      continue;
+    }
+    DWORD got = 0;
+    if (!ReadFile(run.output, buffer, std::min<DWORD>(waiting, sizeof buffer), &got, nullptr) || got == 0) {
+      return;
+    }
+    post(run, buffer, got);
+  }
+}
+
+// The reader: everything qvpm writes, then its exit status. It owns the run's handles.
+// Nothing thrown here may leave the thread: output that cannot be held is dropped, and
+// the end of the run is posted all the same.
+void readAll(Run run) {
+  try {
+    pump(run);
+  } catch (...) {
+    // Output that cannot be held is dropped; the run's end is still told below.
+  }
+  WaitForSingleObject(run.process, INFINITE);  // the pipe closed or qvpm ended: it is ending
   DWORD status = 1;
   GetExitCodeProcess(run.process, &status);
   CloseHandle(run.output);
