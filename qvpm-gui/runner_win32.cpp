@@ -12,6 +12,9 @@ namespace {
 
 std::atomic<bool> running{false};
 
+// Room for a listing's lines while the reader looks whether qvpm has ended.
+constexpr DWORD kPipeBytes = 1 << 20;
+
 struct Run {
   HWND window = nullptr;
   HANDLE process = nullptr;
@@ -59,7 +62,7 @@ void pump(const Run& run) {
       if (ended) {
         return;
       }
-      ended = WaitForSingleObject(run.process, 50) == WAIT_OBJECT_0;
+      ended = WaitForSingleObject(run.process, 10) == WAIT_OBJECT_0;
       continue;
     }
     DWORD got = 0;
@@ -109,7 +112,7 @@ std::string StartQvpm(HWND window, const std::wstring& program, const std::vecto
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, kPipeBytes)) {
     return win32::ErrorText(GetLastError());
   }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);

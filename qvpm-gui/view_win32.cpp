@@ -39,13 +39,14 @@ void ApplyFilter(App& app) {
   const auto begin = std::chrono::steady_clock::now();
   const std::string query = win32::Narrow(FilterText(app));
   app.shown = FilterRows(app.session.GetModel(), app.view, query);
-  BenchMark(app, "filter-rows",
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+  const auto filtered = std::chrono::steady_clock::now();
   ListView_SetItemCountEx(app.list, static_cast<int>(app.shown.size()), LVSICF_NOSCROLL);
   InvalidateRect(app.list, nullptr, FALSE);
   UpdateWindow(app.list);
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-  BenchMark(app, "filter", ms);
+  const auto painted = std::chrono::steady_clock::now();
+  // Written after the measured span: a file append under wine costs milliseconds itself.
+  BenchMark(app, "filter-rows", std::chrono::duration<double, std::milli>(filtered - begin).count());
+  BenchMark(app, "filter", std::chrono::duration<double, std::milli>(painted - begin).count());
 }
 
 void FillCategories(App& app) {
