@@ -133,13 +133,14 @@ def test_the_released_catalogue_installs_the_tools_and_updates_qvpm(first_releas
 
 def check_deferred_actions_start_the_installed_ravlin(host, stdout, stderr):
     """The installation queued the plug-in reload and the bar reload; qvpm ran RAVLIN
-    from User\\soft\\RAVLIN for each. The released RAVLIN is 32-bit and cannot start
-    under this wine, so qvpm's warning shows the start it attempted."""
+    from User\\soft\\RAVLIN for each. The released RAVLIN is 32-bit: a wine without
+    its 32-bit half cannot start it, and qvpm's warning then shows the start it
+    attempted; a wine that can runs it, and no start is reported as failed."""
     assert [line.split()[1] for line in stderr.splitlines() if line.startswith("deferred_do ")] == \
         ["VXLoadPlugins", "RenewToolbars"]
     program = qvtest.winpath(host / "User" / "soft" / "RAVLIN" / "RAVLIN.exe").lower()
     attempts = [line for line in stdout.splitlines() if line.startswith("Warning: не удалось запустить ravlin:")]
-    assert len(attempts) == 2 and all(f"start {program}:" in line.lower() for line in attempts), stdout
+    assert len(attempts) in (0, 2) and all(f"start {program}:" in line.lower() for line in attempts), stdout
 
 
 def check_pickora_and_ravlin_serve_an_association(host, out, server, tmp_path):
