@@ -6,6 +6,7 @@
 #include "qvpm/pkgman/hooks.h"
 #include "qvpm/pkgman/install.h"
 #include "qvpm/pkgman/listing.h"
+#include "qvpm/pkgman/proxy_setting.h"
 #include "qvpm/pkgman/register.h"
 #include "qvpm/pkgman/remove.h"
 #include "qvpm/pkgman/selfupdate.h"
@@ -128,6 +129,7 @@ void StartUp(const Invocation& call, int lockAttempts) {
   GuardRun(state, lockAttempts);
   RemoveLeftovers(state);
   pkgman::LoadLocal(state);
+  pkgman::ApplyProxySetting(state.local);
   // "-dest" turned developer mode on in InitPaths; a trailing "-debug" does too.
   state.developerMode = state.developerMode || call.argv.back() == "-debug";
 }

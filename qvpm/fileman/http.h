@@ -1,6 +1,9 @@
-// One HTTP GET as the downloads make it: a fresh client per call, no proxy, at
-// most one second to establish the connection, the client's default redirects
-// (at most 10) and the platform's certificate checks, no request headers of our
+// One HTTP GET as the downloads make it: a fresh client per call, direct or
+// through the proxy of the user's setting (http_proxy.h), at most one second to
+// establish the TCP connection (the TLS handshake has the stall time), the
+// client's default redirects (at most 10) and the platform's certificate checks
+// (natively the CAs named by SSL_CERT_FILE or SSL_CERT_DIR when set; a failure
+// line names the reason in words, http_errors.h), no request headers of our
 // own but those an HttpRequest asks for (a range to resume a broken transfer,
 // the validators of a copy we already hold). A server that sends nothing for
 // kStallSeconds (before the response or within the body) fails the transfer, so

@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "qvpm/fileman/http.h"
+#include "qvpm/fileman/http_curl_net.h"
+#include "qvpm/fileman/http_errors.h"
+#include "qvpm/fileman/http_proxy.h"
 #include "qvpm/fileman/http_headers.h"
 
 namespace fileman {
@@ -49,6 +52,7 @@ class CurlResponse : public HttpResponse {
   bool paused_ = false;
   CURLcode result_ = CURLE_OK;
   int status_ = 0;
+  CurlConnectState net_;
 };
 
 CurlResponse::~CurlResponse() {
@@ -97,7 +101,7 @@ void CurlResponse::setHeaders() {
 }
 
 u::Error CurlResponse::transferError(CURLcode code) const {
-  return u::Error("Get \"" + url_ + "\": " + curl_easy_strerror(code));
+  return u::Error(CurlFailure(easy_, code, net_, url_));
 }
 
 u::Error CurlResponse::start() {
@@ -108,9 +112,7 @@ u::Error CurlResponse::start() {
     return u::Error("Get \"" + url_ + "\": cannot create the HTTP client");
   }
   curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
-  curl_easy_setopt(easy_, CURLOPT_PROXY, "");  // direct, whatever the environment says
-  curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, 1000L);
+  SetUpCurlNetwork(easy_, net_);  // proxy, trust, the connection limit
   // Less than a byte a second over the stall time: the source has stalled.
   // A transfer we paused ourselves (the writer is behind) is not measured.
   curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -135,6 +137,9 @@ u::Error CurlResponse::start() {
   long code = 0;
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
   status_ = static_cast<int>(code);
+  if (status_ == 407 && CurrentProxySetting().kind != ProxySetting::Kind::kDirect) {
+    return u::Error(ProxyAuthFailure(url_, status_));
+  }
   return {};
 }
 

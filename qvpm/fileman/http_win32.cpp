@@ -1,5 +1,6 @@
-// WinHTTP in synchronous mode: no proxy, one second to connect, the stall time
-// for each wait, the default redirect policy and certificate checks, no agent
+// WinHTTP in synchronous mode: the user's proxy setting (http_win32_net.h), one
+// second to connect (TCP only: the TLS handshake has the stall time, like each
+// other wait), the default redirect policy and certificate checks, no agent
 // name; only the headers an HttpRequest asks for.
 #include "common/win32/wide.h"  // windows.h first: winhttp.h needs its types
 
@@ -9,7 +10,10 @@
 #include <string_view>
 
 #include "qvpm/fileman/http.h"
+#include "qvpm/fileman/http_errors.h"
 #include "qvpm/fileman/http_headers.h"
+#include "qvpm/fileman/http_proxy.h"
+#include "qvpm/fileman/http_win32_net.h"
 #include "qvpm/uini/helpers.h"
 
 namespace fileman {
@@ -34,12 +38,14 @@ class WinHttpResponse : public HttpResponse {
   u::Error read(char* buffer, std::size_t capacity, std::size_t& got) override;
 
  private:
-  u::Error lastError() const { return u::Error("Get \"" + url_ + "\": " + win32::ErrorText(GetLastError())); }
+  u::Error lastError() const { return u::Error(WinHttpFailure(GetLastError(), net_, url_)); }
   u::Error connect(const URL_COMPONENTS& parts, const std::wstring& host);
   void readHeaders();
+  u::Error send(const std::wstring& headers);
 
   std::string url_;
   HttpRequest options_;
+  WinHttpNetState net_;  // before the handles: their callbacks write into it until closed
   InternetHandle session_, connection_, request_;
   int status_ = 0;
   bool lengthKnown_ = false;
@@ -48,8 +54,7 @@ class WinHttpResponse : public HttpResponse {
 };
 
 u::Error WinHttpResponse::connect(const URL_COMPONENTS& parts, const std::wstring& host) {
-  session_.value = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                               WINHTTP_NO_PROXY_BYPASS, 0);
+  session_.value = OpenSession();
   // Sending the request and each wait for response bytes end after the stall time.
   const int stall = kStallSeconds * 1000;
   if (session_.value == nullptr || !WinHttpSetTimeouts(session_.value, 0, 1000, stall, stall)) {
@@ -66,7 +71,28 @@ u::Error WinHttpResponse::connect(const URL_COMPONENTS& parts, const std::wstrin
   if (request_.value == nullptr) {
     return lastError();
   }
+  PrepareRequest(session_.value, request_.value, win32::Widen(url_), net_);
   return {};
+}
+
+// A proxy that asks for credentials gets the logged-on user's once, when it
+// offers a scheme that can carry them.
+u::Error WinHttpResponse::send(const std::wstring& headers) {
+  const wchar_t* extra = headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str();
+  for (bool offered = false;; offered = true) {
+    if (!WinHttpSendRequest(request_.value, extra, static_cast<DWORD>(headers.size()), WINHTTP_NO_REQUEST_DATA, 0,
+                            0, 0) ||
+        !WinHttpReceiveResponse(request_.value, nullptr)) {
+      return lastError();
+    }
+    readHeaders();
+    if (status_ != 407 || CurrentProxySetting().kind == ProxySetting::Kind::kDirect) {
+      return {};
+    }
+    if (offered || !OfferLogonCredentials(request_.value)) {
+      return u::Error(ProxyAuthFailure(url_, status_));
+    }
+  }
 }
 
 void WinHttpResponse::readHeaders() {
@@ -119,14 +145,7 @@ u::Error WinHttpResponse::start() {
   for (const std::string& line : RequestHeaderLines(options_)) {
     headers += win32::Widen(line) + L"\r\n";
   }
-  const wchar_t* extra = headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str();
-  if (!WinHttpSendRequest(request_.value, extra, static_cast<DWORD>(headers.size()), WINHTTP_NO_REQUEST_DATA, 0, 0,
-                          0) ||
-      !WinHttpReceiveResponse(request_.value, nullptr)) {
-    return lastError();
-  }
-  readHeaders();
-  return {};
+  return send(headers);
 }
 
 u::Error WinHttpResponse::read(char* buffer, std::size_t capacity, std::size_t& got) {

@@ -1,0 +1,176 @@
+#include "qvpm/fileman/http_win32_net.h"
+
+#include <cstdio>
+
+#include "qvpm/fileman/http_errors.h"
+#include "qvpm/fileman/http_proxy.h"
+
+namespace fileman {
+namespace {
+
+void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context != 0 && info != nullptr &&
+      length >= sizeof(DWORD)) {
+    reinterpret_cast<WinHttpNetState*>(context)->secureFailure |= *static_cast<const DWORD*>(info);
+  }
+}
+
+NetReason flagsReason(DWORD flags) {
+  if (flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED) {
+    return NetReason::kRevoked;
+  }
+  if (flags & WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA) {
+    return NetReason::kUntrustedCa;
+  }
+  if (flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID) {
+    return NetReason::kWrongHost;
+  }
+  if (flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID) {
+    return NetReason::kExpired;
+  }
+  if (flags & (WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT | WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED)) {
+    return NetReason::kBadCertificate;
+  }
+  return flags != 0 ? NetReason::kHandshake : NetReason::kOther;
+}
+
+NetReason errorReason(DWORD error) {
+  switch (error) {
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+      return NetReason::kUntrustedCa;
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+      return NetReason::kWrongHost;
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+      return NetReason::kExpired;
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+      return NetReason::kRevoked;
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+      return NetReason::kBadCertificate;
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+      return NetReason::kHandshake;
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return NetReason::kRefused;
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return NetReason::kNameNotFound;
+    default:
+      return NetReason::kOther;
+  }
+}
+
+// WinHTTP's own messages live in winhttp.dll, not in the system's table.
+std::string messageText(DWORD error) {
+  const HMODULE winhttp = GetModuleHandleW(L"winhttp.dll");
+  const bool own = winhttp != nullptr && error >= WINHTTP_ERROR_BASE && error <= WINHTTP_ERROR_LAST;
+  wchar_t* buffer = nullptr;
+  const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
+                      (own ? FORMAT_MESSAGE_FROM_HMODULE : FORMAT_MESSAGE_FROM_SYSTEM);
+  const DWORD n = FormatMessageW(flags, own ? winhttp : nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
+                                 nullptr);
+  std::wstring text = n != 0 ? std::wstring(buffer, n) : std::wstring();
+  if (buffer != nullptr) {
+    LocalFree(buffer);
+  }
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
+    text.pop_back();
+  }
+  return win32::Narrow(text);
+}
+
+void freeProxyInfo(WINHTTP_PROXY_INFO& info) {
+  for (LPWSTR text : {info.lpszProxy, info.lpszProxyBypass}) {
+    if (text != nullptr) {
+      GlobalFree(text);
+    }
+  }
+}
+
+// The user's configuration: an automatic configuration (script or detection)
+// decides per URL; otherwise the explicit proxy with its bypass list.
+void useSystemProxy(HINTERNET session, HINTERNET request, const std::wstring& url) {
+  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG user{};
+  if (!WinHttpGetIEProxyConfigForCurrentUser(&user)) {
+    return;
+  }
+  bool decided = false;
+  if (user.fAutoDetect || user.lpszAutoConfigUrl != nullptr) {
+    WINHTTP_AUTOPROXY_OPTIONS automatic{};
+    automatic.dwFlags = user.lpszAutoConfigUrl != nullptr ? WINHTTP_AUTOPROXY_CONFIG_URL : 0;
+    automatic.lpszAutoConfigUrl = user.lpszAutoConfigUrl;
+    if (user.fAutoDetect) {
+      automatic.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
+      automatic.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+    }
+    automatic.fAutoLogonIfChallenged = TRUE;
+    WINHTTP_PROXY_INFO found{};
+    if (WinHttpGetProxyForUrl(session, url.c_str(), &automatic, &found)) {
+      decided = WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &found, sizeof found);
+      freeProxyInfo(found);
+    }
+  }
+  if (!decided && user.lpszProxy != nullptr) {
+    WINHTTP_PROXY_INFO named{WINHTTP_ACCESS_TYPE_NAMED_PROXY, user.lpszProxy, user.lpszProxyBypass};
+    WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &named, sizeof named);
+  }
+  for (LPWSTR text : {user.lpszAutoConfigUrl, user.lpszProxy, user.lpszProxyBypass}) {
+    if (text != nullptr) {
+      GlobalFree(text);
+    }
+  }
+}
+
+}  // namespace
+
+HINTERNET OpenSession() {
+  const ProxySetting& proxy = CurrentProxySetting();
+  if (proxy.kind == ProxySetting::Kind::kNamed) {
+    const std::wstring name = win32::Widen(proxy.url());
+    return WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, name.c_str(), WINHTTP_NO_PROXY_BYPASS, 0);
+  }
+  return WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+}
+
+void PrepareRequest(HINTERNET session, HINTERNET request, const std::wstring& url, WinHttpNetState& state) {
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&state);
+  WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+  WinHttpSetStatusCallback(request, &onStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+  if (CurrentProxySetting().kind == ProxySetting::Kind::kDirect) {
+    return;
+  }
+  DWORD policy = WINHTTP_AUTOLOGON_SECURITY_LEVEL_LOW;
+  WinHttpSetOption(request, WINHTTP_OPTION_AUTOLOGON_POLICY, &policy, sizeof policy);
+  if (CurrentProxySetting().kind == ProxySetting::Kind::kSystem) {
+    useSystemProxy(session, request, url);
+  }
+}
+
+bool OfferLogonCredentials(HINTERNET request) {
+  DWORD supported = 0, first = 0, target = 0;
+  if (!WinHttpQueryAuthSchemes(request, &supported, &first, &target) || target != WINHTTP_AUTH_TARGET_PROXY) {
+    return false;
+  }
+  for (const DWORD scheme : {WINHTTP_AUTH_SCHEME_NEGOTIATE, WINHTTP_AUTH_SCHEME_NTLM}) {
+    if ((supported & scheme) != 0) {
+      return WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_PROXY, scheme, nullptr, nullptr, nullptr);
+    }
+  }
+  return false;  // Basic or Digest would need a name and password the user never gave us
+}
+
+std::string WinHttpFailure(DWORD error, const WinHttpNetState& state, const std::string& url) {
+  NetReason reason = flagsReason(state.secureFailure);
+  if (reason == NetReason::kOther) {
+    reason = errorReason(error);
+  }
+  const std::string text = messageText(error);
+  std::string detail = (text.empty() ? std::string() : text + "; ") + "error " + std::to_string(error);
+  if (state.secureFailure != 0) {
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "0x%lx", static_cast<unsigned long>(state.secureFailure));
+    detail += ", secure failure flags " + std::string(flags);
+  }
+  return TransferFailure(url, reason, detail);
+}
+
+}  // namespace fileman

@@ -1,0 +1,35 @@
+// The network side of a WinHTTP request: which proxy, the logged-on user's
+// credentials for a proxy that asks, and the failure line in words. Kept apart
+// from the transfer itself.
+#pragma once
+#include "common/win32/wide.h"  // windows.h first: winhttp.h needs its types
+
+#include <winhttp.h>
+
+#include <string>
+
+namespace fileman {
+
+// What the request reported while it ran, for the failure line.
+struct WinHttpNetState {
+  DWORD secureFailure = 0;  // WINHTTP_CALLBACK_STATUS_FLAG_* of a refused certificate or channel
+};
+
+// A session for the user's proxy setting: direct, the named proxy, or (for
+// "system") direct here and the user's configuration per request.
+HINTERNET OpenSession();
+
+// Sets the request up: the system's proxy for this URL when the setting says
+// "system", the logged-on user's credentials for a proxy that asks (as
+// WinHTTP offers them to intranet proxies), and the secure-failure report into
+// `state`, which must outlive the request.
+void PrepareRequest(HINTERNET session, HINTERNET request, const std::wstring& url, WinHttpNetState& state);
+
+// After a 407: whether the proxy offers a scheme for which the logged-on
+// user's credentials were now set, so that sending once more can succeed.
+bool OfferLogonCredentials(HINTERNET request);
+
+// The failure line for WinHTTP's error `error` (usually GetLastError()).
+std::string WinHttpFailure(DWORD error, const WinHttpNetState& state, const std::string& url);
+
+}  // namespace fileman
