@@ -23,7 +23,7 @@ std::string_view NetReasonWords(NetReason reason) {
     case NetReason::kConnectTimeout:
       return "no connection within the time limit";
     case NetReason::kProxyAuth:
-      return "the proxy wants authentication (407)";
+      return "the proxy wants authentication";
     case NetReason::kOther:
       break;
   }
@@ -40,7 +40,7 @@ std::string TransferFailure(std::string_view url, NetReason reason, std::string_
 }
 
 std::string ProxyAuthFailure(std::string_view url, int status) {
-  return TransferFailure(url, NetReason::kProxyAuth, "HTTP " + std::to_string(status) + " from the proxy");
+  return TransferFailure(url, NetReason::kProxyAuth, std::to_string(status) + " Proxy Authentication Required");
 }
 
 }  // namespace fileman

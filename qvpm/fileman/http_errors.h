@@ -29,7 +29,8 @@ std::string_view NetReasonWords(NetReason reason);
 // "Get "<url>": <detail>" when the reason has no words.
 std::string TransferFailure(std::string_view url, NetReason reason, std::string_view detail);
 
-// The failure line of a request that the proxy answered with 407 (status).
+// The failure line of a request that the proxy answered with 407 (`status`):
+// "Get "<url>": the proxy wants authentication (407 Proxy Authentication Required)".
 std::string ProxyAuthFailure(std::string_view url, int status);
 
 }  // namespace fileman

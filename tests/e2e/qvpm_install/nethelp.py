@@ -17,7 +17,7 @@ WORDS = {
     "expired": "the server's certificate has expired or is not yet valid",
     "refused": "connection refused",
     "noname": "host name not found",
-    "proxyauth": "the proxy wants authentication (407)",
+    "proxyauth": "the proxy wants authentication (",
 }
 
 
@@ -66,6 +66,7 @@ def start_mirror(tmp_path, sites):
 
 
 def catalogue(work, url, packages=("ed",), size=0):
+    work.mkdir(parents=True, exist_ok=True)
     cat = Catalogue(work, url)
     cat.categories = {"tools": ("Tools", "tools.ico")}
     for pid in packages:

@@ -1,0 +1,110 @@
+"""The user's proxy setting against a real forward proxy (tinyproxy). The
+mirror's name resolves only inside the proxy's own namespace, so a transfer
+that works went through the proxy; the proxy's log shows each request, HTTPS
+ones as CONNECT. Without the setting the environment's proxy variables are
+ignored."""
+import pytest
+
+import qvtest
+from catalog import make_tree, qvpm
+from nethelp import WORDS, catalogue, pki, set_meta, start_mirror  # noqa: F401 (pki is a fixture)
+from netparts import MIRROR_NAME, TinyProxy
+from pkgserver import PackageServer
+
+PROXY_VARIABLES = ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY")
+
+
+@pytest.fixture
+def mirror(tmp_path, pki):
+    _, sites, env = pki
+    work, nginx = start_mirror(tmp_path, sites)
+    with nginx:
+        yield work, nginx, make_tree(tmp_path / "host"), env
+
+
+def connects(proxy, port):
+    return [r for r in proxy.requests() if r.startswith(f"CONNECT {MIRROR_NAME}:{port} ")]
+
+
+def test_every_https_transfer_goes_through_the_named_proxy(mirror, tmp_path):
+    work, nginx, tree, env = mirror
+    url = nginx.url("trusted", MIRROR_NAME)
+    cat = catalogue(work, url, packages=("ed", "pad"))
+    with TinyProxy(tmp_path / "proxy") as proxy:
+        set_meta(tree, f"proxy = {proxy.url()}")
+        code, out, err = qvpm(tree, "-u", url, env=env)
+        assert code == 0, out + err
+        assert len(connects(proxy, nginx.port("trusted"))) == 2  # catalogue, icon database
+        code, out, err = qvpm(tree, "-i", "ed", "pad", env=env)  # fetched ahead, two at once
+        assert code == 0, out + err
+        assert len(connects(proxy, nginx.port("trusted"))) == 4
+        code, out, err = qvpm(tree, "-u", env=env)  # the catalogue's validators: a 304
+        assert code == 0, out + err
+        assert len(connects(proxy, nginx.port("trusted"))) == 5
+    assert f"proxy = {proxy.url()}" in (tree / "user" / "local.repo").read_text()
+    assert (tree / "soft" / "tools" / "pad" / "pad.exe").read_text() == "v1"
+    requests = [line for line in nginx.access_log() if '"GET /' in line]
+    assert len(requests) == 5 and '"GET /repo HTTP/1.1" 304' in requests[-1]
+    assert all(f"/{cat.sections[p]['sha1']} " in " ".join(requests) for p in ("ed", "pad"))
+
+
+def test_plain_http_goes_through_the_named_proxy(tmp_path):
+    tree = make_tree(tmp_path / "host")
+    with PackageServer(tmp_path / "work" / "served") as server, TinyProxy(tmp_path / "proxy") as proxy:
+        url = f"http://{MIRROR_NAME}:{server.port}"
+        catalogue(tmp_path / "work", url)
+        set_meta(tree, f"proxy = {proxy.url()}")
+        code, out, err = qvpm(tree, "-u", url)
+        assert code == 0, out + err
+        assert proxy.requests()[0] == f"GET {url}/repo HTTP/1.1"
+
+
+def test_without_the_setting_proxy_variables_are_ignored(mirror, tmp_path):
+    work, nginx, tree, env = mirror
+    with TinyProxy(tmp_path / "proxy") as proxy:
+        variables = dict(env, **{name: proxy.url() for name in PROXY_VARIABLES})
+        hidden = nginx.url("trusted", MIRROR_NAME)
+        catalogue(work, hidden)
+        _, _, err = qvpm(tree, "-u", hidden, env=variables)
+        assert f'Get "{hidden}/repo": {WORDS["noname"]} (' in err, err
+        direct = nginx.url("trusted")
+        catalogue(work, direct)
+        code, out, err = qvpm(tree, "-u", direct, env=variables)
+        assert code == 0 and (tree / "user" / "main.repo").exists(), out + err
+        assert proxy.requests() == []
+
+
+@qvtest.native_only
+def test_system_setting_natively_takes_the_proxy_variables(mirror, tmp_path):
+    work, nginx, tree, env = mirror
+    url = nginx.url("trusted", MIRROR_NAME)
+    catalogue(work, url)
+    with TinyProxy(tmp_path / "proxy") as proxy:
+        set_meta(tree, "proxy = system")
+        code, out, err = qvpm(tree, "-u", url, env=dict(env, https_proxy=proxy.url()))
+        assert code == 0, out + err
+        assert len(connects(proxy, nginx.port("trusted"))) == 2
+
+
+@pytest.mark.parametrize("scheme", ["https", "http"])
+def test_a_proxy_that_wants_credentials_says_so(mirror, tmp_path, scheme):
+    work, nginx, tree, env = mirror
+    with PackageServer(tmp_path / "plain") as server, TinyProxy(tmp_path / "proxy", ("u", "p")) as proxy:
+        port = nginx.port("trusted") if scheme == "https" else server.port
+        url = f"{scheme}://{MIRROR_NAME}:{port}"
+        set_meta(tree, f"proxy = {proxy.url()}")
+        _, _, err = qvpm(tree, "-u", url, env=env)
+        line = next((x for x in err.splitlines() if x.startswith(f'Get "{url}/repo": ')), err)
+        assert line.startswith(f'Get "{url}/repo": {WORDS["proxyauth"]}') and "407" in line, err
+
+
+def test_an_invalid_setting_warns_once_and_connects_directly(mirror):
+    work, nginx, tree, env = mirror
+    url = nginx.url("trusted")
+    catalogue(work, url)
+    set_meta(tree, "proxy = socks5://127.0.0.1:1080")
+    code, out, err = qvpm(tree, "-u", url, env=env)
+    assert code == 0 and (tree / "user" / "main.repo").exists(), out + err
+    warnings = [line for line in err.splitlines() if "socks5://127.0.0.1:1080" in line]
+    assert warnings == ['proxy = socks5://127.0.0.1:1080: not "system" nor http://host:port; '
+                        "the setting is ignored and connections are direct"]
