@@ -71,6 +71,7 @@ u::Error WinHttpResponse::connect(const URL_COMPONENTS& parts, const std::wstrin
   if (request_.value == nullptr) {
     return lastError();
   }
+  net_.host = host;
   PrepareRequest(session_.value, request_.value, win32::Widen(url_), net_);
   return {};
 }

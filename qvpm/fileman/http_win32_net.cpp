@@ -1,5 +1,7 @@
 #include "qvpm/fileman/http_win32_net.h"
 
+#include <wincrypt.h>
+
 #include <cstdio>
 
 #include "qvpm/fileman/http_errors.h"
@@ -57,6 +59,58 @@ NetReason errorReason(DWORD error) {
     default:
       return NetReason::kOther;
   }
+}
+
+NetReason policyReason(DWORD error) {
+  switch (static_cast<HRESULT>(error)) {
+    case 0:
+      return NetReason::kOther;
+    case CERT_E_UNTRUSTEDROOT:
+    case CERT_E_CHAINING:
+    case TRUST_E_CERT_SIGNATURE:
+      return NetReason::kUntrustedCa;
+    case CERT_E_CN_NO_MATCH:
+      return NetReason::kWrongHost;
+    case CERT_E_EXPIRED:
+      return NetReason::kExpired;
+    case CRYPT_E_REVOKED:
+      return NetReason::kRevoked;
+    default:
+      return NetReason::kBadCertificate;
+  }
+}
+
+// Asks the system's chain engine what it holds against the server's
+// certificate, for a client that refused the handshake without saying why
+// (no secure-failure flags). Only a diagnosis: the request has failed already.
+NetReason diagnoseCertificate(HINTERNET request, const std::wstring& host) {
+  PCCERT_CONTEXT cert = nullptr;
+  DWORD size = sizeof cert;
+  if (request == nullptr || !WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size) ||
+      cert == nullptr) {
+    return NetReason::kOther;
+  }
+  CERT_CHAIN_PARA chainPara{};
+  chainPara.cbSize = sizeof chainPara;
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  NetReason reason = NetReason::kOther;
+  if (CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &chainPara, 0, nullptr, &chain)) {
+    SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
+    ssl.cbSize = sizeof ssl;
+    ssl.dwAuthType = AUTHTYPE_SERVER;
+    ssl.pwszServerName = const_cast<wchar_t*>(host.c_str());
+    CERT_CHAIN_POLICY_PARA policy{};
+    policy.cbSize = sizeof policy;
+    policy.pvExtraPolicyPara = &ssl;
+    CERT_CHAIN_POLICY_STATUS status{};
+    status.cbSize = sizeof status;
+    if (CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status)) {
+      reason = policyReason(status.dwError);
+    }
+    CertFreeCertificateChain(chain);
+  }
+  CertFreeCertificateContext(cert);
+  return reason;
 }
 
 // WinHTTP's own messages live in winhttp.dll, not in the system's table.
@@ -125,13 +179,15 @@ void useSystemProxy(HINTERNET session, HINTERNET request, const std::wstring& ur
 HINTERNET OpenSession() {
   const ProxySetting& proxy = CurrentProxySetting();
   if (proxy.kind == ProxySetting::Kind::kNamed) {
-    const std::wstring name = win32::Widen(proxy.url());
+    // "host:port", the form every WinHTTP reads (not all take a scheme in front).
+    const std::wstring name = win32::Widen(proxy.url().substr(sizeof "http://" - 1));
     return WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, name.c_str(), WINHTTP_NO_PROXY_BYPASS, 0);
   }
   return WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
 }
 
 void PrepareRequest(HINTERNET session, HINTERNET request, const std::wstring& url, WinHttpNetState& state) {
+  state.request = request;
   DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&state);
   WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
   WinHttpSetStatusCallback(request, &onStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
@@ -160,6 +216,10 @@ bool OfferLogonCredentials(HINTERNET request) {
 
 std::string WinHttpFailure(DWORD error, const WinHttpNetState& state, const std::string& url) {
   NetReason reason = flagsReason(state.secureFailure);
+  if (reason == NetReason::kOther || reason == NetReason::kHandshake) {
+    const NetReason found = diagnoseCertificate(state.request, state.host);
+    reason = found != NetReason::kOther ? found : reason;
+  }
   if (reason == NetReason::kOther) {
     reason = errorReason(error);
   }

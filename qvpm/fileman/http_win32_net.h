@@ -12,7 +12,9 @@ namespace fileman {
 
 // What the request reported while it ran, for the failure line.
 struct WinHttpNetState {
-  DWORD secureFailure = 0;  // WINHTTP_CALLBACK_STATUS_FLAG_* of a refused certificate or channel
+  DWORD secureFailure = 0;     // WINHTTP_CALLBACK_STATUS_FLAG_* of a refused certificate or channel
+  HINTERNET request = nullptr; // whose server certificate a failure may look at
+  std::wstring host;           // the name the certificate must carry
 };
 
 // A session for the user's proxy setting: direct, the named proxy, or (for

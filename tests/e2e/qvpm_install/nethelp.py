@@ -2,6 +2,7 @@
 certificates, the CA trusted as a user would trust a company's CA (natively
 through SSL_CERT_FILE, under wine in the machine's Root store of the test
 prefix), and a catalogue published into a folder that nginx serves."""
+import hashlib
 import os
 
 import pytest
@@ -9,6 +10,10 @@ import pytest
 import qvtest
 from catalog import Catalogue
 from netparts import MIRROR_NAME, Nginx, TestCA
+
+# The host name the tests use for loopback: wine's WinHTTP checks DNS names of a
+# certificate only, not its IP addresses.
+HOST = "localhost"
 
 # The words of each refusal, as the failure line carries them.
 WORDS = {
@@ -75,6 +80,7 @@ def catalogue(work, url, packages=("ed",), size=0):
     icons = work / "main.icons"
     icons.write_bytes(bytes(range(256)) * 8)
     cat.icons = icons
+    cat.icons_sha1 = hashlib.sha1(icons.read_bytes()).hexdigest()  # its name on the mirror
     cat.publish()
     return cat
 

@@ -6,9 +6,17 @@ import re
 
 import pytest
 
+import qvtest
 from catalog import make_tree, qvpm
-from nethelp import WORDS, catalogue, pki, set_meta, start_mirror  # noqa: F401 (pki is a fixture)
+from nethelp import HOST, WORDS, catalogue, pki, set_meta, start_mirror  # noqa: F401 (pki is a fixture)
 from netparts import DelayRelay, free_port
+
+
+def refusal_words(site):
+    """Wine's WinHTTP reports every refused certificate as a failed handshake
+    (12157) and neither the secure-failure flags nor the certificate itself, so
+    there only that much can be said; Windows and curl say which check failed."""
+    return "the TLS handshake failed (error 12157" if qvtest.IS_WINDOWS else WORDS[site] + " ("
 
 
 @pytest.fixture
@@ -25,7 +33,7 @@ def log_lines(nginx, pattern):
 
 def test_trusted_mirror_serves_catalogue_archives_and_a_304(mirror):
     work, nginx, tree, env = mirror
-    url = nginx.url("trusted")
+    url = nginx.url("trusted", HOST)
     catalogue(work, url, packages=("ed", "pad"))
     code, out, err = qvpm(tree, "-u", url, env=env)
     assert code == 0, out + err
@@ -41,9 +49,9 @@ def test_trusted_mirror_serves_catalogue_archives_and_a_304(mirror):
 
 def test_a_broken_https_transfer_is_resumed(mirror):
     work, nginx, tree, env = mirror
-    with DelayRelay(nginx.port("trusted"), delay=0, cut_after=150 * 1024) as relay:
-        url = f"https://127.0.0.1:{relay.port}"
-        cat = catalogue(work, url, size=400 * 1024)
+    with DelayRelay(nginx.port("trusted"), delay=0, cut_after=300 * 1024) as relay:
+        url = f"https://{HOST}:{relay.port}"
+        cat = catalogue(work, url, size=1024 * 1024)
         code, out, err = qvpm(tree, "-u", url, env=env)
         assert code == 0, out + err
         relay.cut_next()
@@ -58,17 +66,17 @@ def test_a_broken_https_transfer_is_resumed(mirror):
 @pytest.mark.parametrize("site", ["untrusted", "wronghost", "expired"])
 def test_refused_certificates_say_why(mirror, site):
     work, nginx, tree, env = mirror
-    url = nginx.url(site)
+    url = nginx.url(site, HOST)
     catalogue(work, url)
     _, _, err = qvpm(tree, "-u", url, env=env)  # a failed update ends with 0, as it always did
-    assert f'Get "{url}/repo": {WORDS[site]} (' in err, err
+    assert f'Get "{url}/repo": {refusal_words(site)}' in err, err
     assert log_lines(nginx, r"/repo ") == []
 
 
 @pytest.mark.parametrize("case", ["refused", "noname"])
 def test_connection_failures_say_why(tmp_path, case):
     tree = make_tree(tmp_path / "host")
-    url = f"https://127.0.0.1:{free_port()}" if case == "refused" else "https://no-such-host.test"
+    url = f"https://{HOST}:{free_port()}" if case == "refused" else "https://no-such-host.test"
     _, _, err = qvpm(tree, "-u", url)
     assert f'Get "{url}/repo": {WORDS[case]} (' in err, err
 
@@ -77,7 +85,7 @@ def test_slow_link_spends_the_connection_limit_on_tcp_only(mirror):
     # 300 ms each way: the TLS handshake alone takes more than a second.
     work, nginx, tree, env = mirror
     with DelayRelay(nginx.port("trusted"), delay=0.3) as relay:
-        url = f"https://127.0.0.1:{relay.port}"
+        url = f"https://{HOST}:{relay.port}"
         catalogue(work, url)
         code, out, err = qvpm(tree, "-u", url, env=env)
     assert code == 0, out + err

@@ -3,11 +3,13 @@ mirror's name resolves only inside the proxy's own namespace, so a transfer
 that works went through the proxy; the proxy's log shows each request, HTTPS
 ones as CONNECT. Without the setting the environment's proxy variables are
 ignored."""
+import re
+
 import pytest
 
 import qvtest
 from catalog import make_tree, qvpm
-from nethelp import WORDS, catalogue, pki, set_meta, start_mirror  # noqa: F401 (pki is a fixture)
+from nethelp import HOST, WORDS, catalogue, pki, set_meta, start_mirror  # noqa: F401 (pki is a fixture)
 from netparts import MIRROR_NAME, TinyProxy
 from pkgserver import PackageServer
 
@@ -27,36 +29,41 @@ def connects(proxy, port):
 
 
 def test_every_https_transfer_goes_through_the_named_proxy(mirror, tmp_path):
+    # Only the proxy resolves the mirror's name: every request nginx logs came
+    # through it. (WinHTTP may keep a tunnel for the next request, so the proxy
+    # logs at least one CONNECT per run rather than one per transfer.)
     work, nginx, tree, env = mirror
     url = nginx.url("trusted", MIRROR_NAME)
     cat = catalogue(work, url, packages=("ed", "pad"))
     with TinyProxy(tmp_path / "proxy") as proxy:
         set_meta(tree, f"proxy = {proxy.url()}")
-        code, out, err = qvpm(tree, "-u", url, env=env)
-        assert code == 0, out + err
-        assert len(connects(proxy, nginx.port("trusted"))) == 2  # catalogue, icon database
-        code, out, err = qvpm(tree, "-i", "ed", "pad", env=env)  # fetched ahead, two at once
-        assert code == 0, out + err
-        assert len(connects(proxy, nginx.port("trusted"))) == 4
-        code, out, err = qvpm(tree, "-u", env=env)  # the catalogue's validators: a 304
-        assert code == 0, out + err
-        assert len(connects(proxy, nginx.port("trusted"))) == 5
+        runs = [("-u", url), ("-i", "ed", "pad"), ("-u",)]  # catalogue and icons; two archives at once; a 304
+        for number, args in enumerate(runs, 1):
+            code, out, err = qvpm(tree, *args, env=env)
+            assert code == 0, out + err
+            assert len(connects(proxy, nginx.port("trusted"))) >= number
     assert f"proxy = {proxy.url()}" in (tree / "user" / "local.repo").read_text()
     assert (tree / "soft" / "tools" / "pad" / "pad.exe").read_text() == "v1"
-    requests = [line for line in nginx.access_log() if '"GET /' in line]
-    assert len(requests) == 5 and '"GET /repo HTTP/1.1" 304' in requests[-1]
-    assert all(f"/{cat.sections[p]['sha1']} " in " ".join(requests) for p in ("ed", "pad"))
+    # The path of each GET nginx answered (wine's WinHTTP writes the absolute
+    # form inside the tunnel, "GET https://mirror.test:port/repo HTTP/1.0").
+    answered = [re.search(r'"GET (?:https://[^/]+)?(/\S*) HTTP/1\.[01]" (\d+)', line).groups()
+                for line in nginx.access_log()]
+    names = ["/repo", f"/{cat.icons_sha1}"] + [f"/{cat.sections[p]['sha1']}" for p in ("ed", "pad")] + ["/repo"]
+    assert sorted(path for path, _ in answered) == sorted(names)
+    assert answered[-1] == ("/repo", "304")
 
 
 def test_plain_http_goes_through_the_named_proxy(tmp_path):
     tree = make_tree(tmp_path / "host")
     with PackageServer(tmp_path / "work" / "served") as server, TinyProxy(tmp_path / "proxy") as proxy:
         url = f"http://{MIRROR_NAME}:{server.port}"
-        catalogue(tmp_path / "work", url)
+        cat = catalogue(tmp_path / "work", url)
         set_meta(tree, f"proxy = {proxy.url()}")
-        code, out, err = qvpm(tree, "-u", url)
-        assert code == 0, out + err
-        assert proxy.requests()[0] == f"GET {url}/repo HTTP/1.1"
+        for args in (("-u", url), ("-i", "ed")):
+            code, out, err = qvpm(tree, *args)
+            assert code == 0, out + err
+        names = ("repo", cat.icons_sha1, cat.sections["ed"]["sha1"])
+        assert proxy.requests() == [f"GET {url}/{name} HTTP/1.1" for name in names]
 
 
 def test_without_the_setting_proxy_variables_are_ignored(mirror, tmp_path):
@@ -67,7 +74,7 @@ def test_without_the_setting_proxy_variables_are_ignored(mirror, tmp_path):
         catalogue(work, hidden)
         _, _, err = qvpm(tree, "-u", hidden, env=variables)
         assert f'Get "{hidden}/repo": {WORDS["noname"]} (' in err, err
-        direct = nginx.url("trusted")
+        direct = nginx.url("trusted", HOST)
         catalogue(work, direct)
         code, out, err = qvpm(tree, "-u", direct, env=variables)
         assert code == 0 and (tree / "user" / "main.repo").exists(), out + err
@@ -86,7 +93,10 @@ def test_system_setting_natively_takes_the_proxy_variables(mirror, tmp_path):
         assert len(connects(proxy, nginx.port("trusted"))) == 2
 
 
-@pytest.mark.parametrize("scheme", ["https", "http"])
+@pytest.mark.parametrize("scheme", [
+    pytest.param("https", marks=pytest.mark.skipif(
+        qvtest.IS_WINDOWS, reason="wine's WinHTTP reports a CONNECT answered with 407 as a failed handshake (12157)")),
+    "http"])
 def test_a_proxy_that_wants_credentials_says_so(mirror, tmp_path, scheme):
     work, nginx, tree, env = mirror
     with PackageServer(tmp_path / "plain") as server, TinyProxy(tmp_path / "proxy", ("u", "p")) as proxy:
@@ -100,7 +110,7 @@ def test_a_proxy_that_wants_credentials_says_so(mirror, tmp_path, scheme):
 
 def test_an_invalid_setting_warns_once_and_connects_directly(mirror):
     work, nginx, tree, env = mirror
-    url = nginx.url("trusted")
+    url = nginx.url("trusted", HOST)
     catalogue(work, url)
     set_meta(tree, "proxy = socks5://127.0.0.1:1080")
     code, out, err = qvpm(tree, "-u", url, env=env)
