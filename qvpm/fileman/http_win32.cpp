@@ -54,7 +54,7 @@ class WinHttpResponse : public HttpResponse {
 };
 
 u::Error WinHttpResponse::connect(const URL_COMPONENTS& parts, const std::wstring& host) {
-  session_.value = OpenSession();
+  session_.value = OpenSession(win32::Widen(url_));
   // Sending the request and each wait for response bytes end after the stall time.
   const int stall = kStallSeconds * 1000;
   if (session_.value == nullptr || !WinHttpSetTimeouts(session_.value, 0, 1000, stall, stall)) {
@@ -72,7 +72,7 @@ u::Error WinHttpResponse::connect(const URL_COMPONENTS& parts, const std::wstrin
     return lastError();
   }
   net_.host = host;
-  PrepareRequest(session_.value, request_.value, win32::Widen(url_), net_);
+  PrepareRequest(request_.value, net_);
   return {};
 }
 

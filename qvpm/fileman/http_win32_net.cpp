@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "qvpm/fileman/http.h"
 #include "qvpm/fileman/http_errors.h"
 #include "qvpm/fileman/http_proxy.h"
 
@@ -132,72 +133,87 @@ std::string messageText(DWORD error) {
   return win32::Narrow(text);
 }
 
-void freeProxyInfo(WINHTTP_PROXY_INFO& info) {
-  for (LPWSTR text : {info.lpszProxy, info.lpszProxyBypass}) {
-    if (text != nullptr) {
-      GlobalFree(text);
-    }
+// A proxy and its bypass list, as WinHTTP's named-proxy session takes them.
+struct NamedProxy {
+  std::wstring proxy, bypass;
+};
+
+std::wstring takeText(LPWSTR& text) {
+  std::wstring kept = text != nullptr ? std::wstring(text) : std::wstring();
+  if (text != nullptr) {
+    GlobalFree(text);
+    text = nullptr;
   }
+  return kept;
 }
 
-// The user's configuration: an automatic configuration (script or detection)
-// decides per URL; otherwise the explicit proxy with its bypass list.
-void useSystemProxy(HINTERNET session, HINTERNET request, const std::wstring& url) {
+// What an automatic configuration (script or detection) says for this URL.
+bool automaticProxy(const WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& user, const std::wstring& url, NamedProxy& found) {
+  WINHTTP_AUTOPROXY_OPTIONS automatic{};
+  automatic.dwFlags = user.lpszAutoConfigUrl != nullptr ? WINHTTP_AUTOPROXY_CONFIG_URL : 0;
+  automatic.lpszAutoConfigUrl = user.lpszAutoConfigUrl;
+  if (user.fAutoDetect) {
+    automatic.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
+    automatic.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+  }
+  automatic.fAutoLogonIfChallenged = TRUE;
+  HINTERNET session = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                  WINHTTP_NO_PROXY_BYPASS, 0);
+  if (session == nullptr) {
+    return false;
+  }
+  const int stall = kStallSeconds * 1000;  // fetching the script is a wait like any other
+  WinHttpSetTimeouts(session, 0, 1000, stall, stall);
+  WINHTTP_PROXY_INFO info{};
+  const bool ok = WinHttpGetProxyForUrl(session, url.c_str(), &automatic, &info);
+  WinHttpCloseHandle(session);
+  found.proxy = takeText(info.lpszProxy);
+  found.bypass = takeText(info.lpszProxyBypass);
+  return ok && info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && !found.proxy.empty();
+}
+
+// The user's configuration for this URL: an automatic configuration decides
+// when there is one; otherwise the explicit proxy with its bypass list.
+bool systemProxy(const std::wstring& url, NamedProxy& found) {
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG user{};
   if (!WinHttpGetIEProxyConfigForCurrentUser(&user)) {
-    return;
+    return false;
   }
-  bool decided = false;
-  if (user.fAutoDetect || user.lpszAutoConfigUrl != nullptr) {
-    WINHTTP_AUTOPROXY_OPTIONS automatic{};
-    automatic.dwFlags = user.lpszAutoConfigUrl != nullptr ? WINHTTP_AUTOPROXY_CONFIG_URL : 0;
-    automatic.lpszAutoConfigUrl = user.lpszAutoConfigUrl;
-    if (user.fAutoDetect) {
-      automatic.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
-      automatic.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
-    }
-    automatic.fAutoLogonIfChallenged = TRUE;
-    WINHTTP_PROXY_INFO found{};
-    if (WinHttpGetProxyForUrl(session, url.c_str(), &automatic, &found)) {
-      decided = WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &found, sizeof found);
-      freeProxyInfo(found);
-    }
+  bool decided = (user.fAutoDetect || user.lpszAutoConfigUrl != nullptr) && automaticProxy(user, url, found);
+  takeText(user.lpszAutoConfigUrl);
+  const std::wstring proxy = takeText(user.lpszProxy);
+  const std::wstring bypass = takeText(user.lpszProxyBypass);
+  if (!decided && !proxy.empty()) {
+    found = NamedProxy{proxy, bypass};
+    decided = true;
   }
-  if (!decided && user.lpszProxy != nullptr) {
-    WINHTTP_PROXY_INFO named{WINHTTP_ACCESS_TYPE_NAMED_PROXY, user.lpszProxy, user.lpszProxyBypass};
-    WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &named, sizeof named);
-  }
-  for (LPWSTR text : {user.lpszAutoConfigUrl, user.lpszProxy, user.lpszProxyBypass}) {
-    if (text != nullptr) {
-      GlobalFree(text);
-    }
-  }
+  return decided;
 }
 
 }  // namespace
 
-HINTERNET OpenSession() {
-  const ProxySetting& proxy = CurrentProxySetting();
-  if (proxy.kind == ProxySetting::Kind::kNamed) {
+HINTERNET OpenSession(const std::wstring& url) {
+  const ProxySetting& setting = CurrentProxySetting();
+  NamedProxy named;
+  if (setting.kind == ProxySetting::Kind::kNamed) {
     // "host:port", the form every WinHTTP reads (not all take a scheme in front).
-    const std::wstring name = win32::Widen(proxy.url().substr(sizeof "http://" - 1));
-    return WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, name.c_str(), WINHTTP_NO_PROXY_BYPASS, 0);
+    named.proxy = win32::Widen(setting.url().substr(sizeof "http://" - 1));
+  }
+  if (!named.proxy.empty() || (setting.kind == ProxySetting::Kind::kSystem && systemProxy(url, named))) {
+    const wchar_t* bypass = named.bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : named.bypass.c_str();
+    return WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, named.proxy.c_str(), bypass, 0);
   }
   return WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
 }
 
-void PrepareRequest(HINTERNET session, HINTERNET request, const std::wstring& url, WinHttpNetState& state) {
+void PrepareRequest(HINTERNET request, WinHttpNetState& state) {
   state.request = request;
   DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&state);
   WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
   WinHttpSetStatusCallback(request, &onStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
-  if (CurrentProxySetting().kind == ProxySetting::Kind::kDirect) {
-    return;
-  }
-  DWORD policy = WINHTTP_AUTOLOGON_SECURITY_LEVEL_LOW;
-  WinHttpSetOption(request, WINHTTP_OPTION_AUTOLOGON_POLICY, &policy, sizeof policy);
-  if (CurrentProxySetting().kind == ProxySetting::Kind::kSystem) {
-    useSystemProxy(session, request, url);
+  if (CurrentProxySetting().kind != ProxySetting::Kind::kDirect) {
+    DWORD policy = WINHTTP_AUTOLOGON_SECURITY_LEVEL_LOW;
+    WinHttpSetOption(request, WINHTTP_OPTION_AUTOLOGON_POLICY, &policy, sizeof policy);
   }
 }
 

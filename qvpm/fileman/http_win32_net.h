@@ -17,15 +17,16 @@ struct WinHttpNetState {
   std::wstring host;           // the name the certificate must carry
 };
 
-// A session for the user's proxy setting: direct, the named proxy, or (for
-// "system") direct here and the user's configuration per request.
-HINTERNET OpenSession();
+// A session for the user's proxy setting and this URL: direct, the named
+// proxy, or for "system" the user's configuration (an automatic configuration
+// script or detection, else the explicit proxy and its bypass list). The
+// proxy is a session's, not a request's: not every WinHTTP takes it per request.
+HINTERNET OpenSession(const std::wstring& url);
 
-// Sets the request up: the system's proxy for this URL when the setting says
-// "system", the logged-on user's credentials for a proxy that asks (as
-// WinHTTP offers them to intranet proxies), and the secure-failure report into
-// `state`, which must outlive the request.
-void PrepareRequest(HINTERNET session, HINTERNET request, const std::wstring& url, WinHttpNetState& state);
+// Sets the request up: the logged-on user's credentials for a proxy that asks
+// (as WinHTTP offers them to intranet proxies), and the secure-failure report
+// into `state`, which must outlive the request.
+void PrepareRequest(HINTERNET request, WinHttpNetState& state);
 
 // After a 407: whether the proxy offers a scheme for which the logged-on
 // user's credentials were now set, so that sending once more can succeed.

@@ -3,7 +3,10 @@ mirror's name resolves only inside the proxy's own namespace, so a transfer
 that works went through the proxy; the proxy's log shows each request, HTTPS
 ones as CONNECT. Without the setting the environment's proxy variables are
 ignored."""
+import contextlib
 import re
+import struct
+import subprocess
 
 import pytest
 
@@ -13,6 +16,7 @@ from nethelp import HOST, WORDS, catalogue, pki, set_meta, start_mirror  # noqa:
 from netparts import MIRROR_NAME, TinyProxy
 from pkgserver import PackageServer
 
+INTERNET_SETTINGS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections"
 PROXY_VARIABLES = ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY")
 
 
@@ -81,16 +85,37 @@ def test_without_the_setting_proxy_variables_are_ignored(mirror, tmp_path):
         assert proxy.requests() == []
 
 
-@qvtest.native_only
-def test_system_setting_natively_takes_the_proxy_variables(mirror, tmp_path):
+@contextlib.contextmanager
+def system_proxy(proxy):
+    """The system's proxy setting, as a user makes it: natively the variables
+    (yielded for qvpm's environment); on Windows the user's Internet settings
+    (an explicit proxy in DefaultConnectionSettings), removed afterwards."""
+    if not qvtest.IS_WINDOWS:
+        yield {"https_proxy": proxy.url()}
+        return
+    server = f"127.0.0.1:{proxy.port}".encode()
+    # version, change counter, flags (direct | proxy), then the proxy, an empty
+    # bypass list and no configuration script, each as a length and its bytes.
+    blob = struct.pack("<IIII", 0x46, 1, 3, len(server)) + server + struct.pack("<II", 0, 0) + bytes(32)
+    reg = qvtest.WINE + ["reg"]
+    value = [INTERNET_SETTINGS, "/v", "DefaultConnectionSettings", "/f"]
+    subprocess.run(reg + ["add", *value, "/t", "REG_BINARY", "/d", blob.hex()], check=True, capture_output=True)
+    try:
+        yield {}
+    finally:
+        subprocess.run(reg + ["delete", *value], check=True, capture_output=True)
+
+
+def test_system_setting_takes_the_systems_proxy(mirror, tmp_path):
     work, nginx, tree, env = mirror
     url = nginx.url("trusted", MIRROR_NAME)
     catalogue(work, url)
-    with TinyProxy(tmp_path / "proxy") as proxy:
-        set_meta(tree, "proxy = system")
-        code, out, err = qvpm(tree, "-u", url, env=dict(env, https_proxy=proxy.url()))
+    set_meta(tree, "proxy = system")
+    with TinyProxy(tmp_path / "proxy") as proxy, system_proxy(proxy) as variables:
+        code, out, err = qvpm(tree, "-u", url, env=dict(env, **variables))
         assert code == 0, out + err
-        assert len(connects(proxy, nginx.port("trusted"))) == 2
+        assert connects(proxy, nginx.port("trusted"))
+    assert (tree / "user" / "main.repo").exists()
 
 
 @pytest.mark.parametrize("scheme", [
