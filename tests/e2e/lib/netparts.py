@@ -193,7 +193,11 @@ class DelayRelay:
             except OSError:
                 return
             self.connections += 1
-            upstream = socket.create_connection(("127.0.0.1", self.target_port))
+            try:
+                upstream = socket.create_connection(("127.0.0.1", self.target_port))
+            except OSError:  # the server has stopped: so does this connection
+                client.close()
+                continue
             limit, self.cutting = (self.cut_after if self.cutting else None), False
             for a, b, most in ((client, upstream, None), (upstream, client, limit)):
                 pending = queue.Queue()
