@@ -12,9 +12,14 @@ namespace fileman {
 namespace {
 
 void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
-  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context != 0 && info != nullptr &&
-      length >= sizeof(DWORD)) {
-    reinterpret_cast<WinHttpNetState*>(context)->secureFailure |= *static_cast<const DWORD*>(info);
+  auto* state = reinterpret_cast<WinHttpNetState*>(context);
+  if (state == nullptr) {
+    return;
+  }
+  if (status == WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER) {
+    state->connected = true;
+  } else if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && info != nullptr && length >= sizeof(DWORD)) {
+    state->secureFailure |= *static_cast<const DWORD*>(info);
   }
 }
 
@@ -210,7 +215,8 @@ void PrepareRequest(HINTERNET request, WinHttpNetState& state) {
   state.request = request;
   DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&state);
   WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
-  WinHttpSetStatusCallback(request, &onStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+  WinHttpSetStatusCallback(request, &onStatus,
+                           WINHTTP_CALLBACK_FLAG_SECURE_FAILURE | WINHTTP_CALLBACK_FLAG_CONNECT_TO_SERVER, 0);
   if (CurrentProxySetting().kind != ProxySetting::Kind::kDirect) {
     DWORD policy = WINHTTP_AUTOLOGON_SECURITY_LEVEL_LOW;
     WinHttpSetOption(request, WINHTTP_OPTION_AUTOLOGON_POLICY, &policy, sizeof policy);
@@ -238,6 +244,9 @@ std::string WinHttpFailure(DWORD error, const WinHttpNetState& state, const std:
   }
   if (reason == NetReason::kOther) {
     reason = errorReason(error);
+  }
+  if (reason == NetReason::kOther && error == ERROR_WINHTTP_TIMEOUT && !state.connected) {
+    reason = NetReason::kConnectTimeout;  // a later timeout is a stall, not the connection limit
   }
   const std::string text = messageText(error);
   std::string detail = (text.empty() ? std::string() : text + "; ") + "error " + std::to_string(error);

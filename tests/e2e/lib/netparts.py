@@ -9,6 +9,7 @@ The mirror's name: tinyproxy runs in a mount namespace of its own in which
 (qvpm, natively and under wine) the name does not resolve (.test is reserved
 and never in DNS), so a transfer to it can only succeed through the proxy."""
 
+import contextlib
 import os
 import queue
 import socket
@@ -54,6 +55,26 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+@contextlib.contextmanager
+def full_backlog():
+    """A port whose listener never accepts and whose queue is full: a new
+    connection to it is neither refused nor made (the SYN goes unanswered)."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(0)
+    port, held = listener.getsockname()[1], []
+    for _ in range(8):
+        waiting = socket.socket()
+        waiting.setblocking(False)
+        waiting.connect_ex(("127.0.0.1", port))
+        held.append(waiting)
+    try:
+        yield port
+    finally:
+        for s in held + [listener]:
+            s.close()
 
 
 def wait_listening(port, proc, log):

@@ -22,6 +22,7 @@ WORDS = {
     "expired": "the server's certificate has expired or is not yet valid",
     "refused": "connection refused",
     "noname": "host name not found",
+    "timeout": "no connection within the time limit",
     "proxyauth": "the proxy wants authentication (",
 }
 

@@ -9,7 +9,7 @@ import pytest
 import qvtest
 from catalog import make_tree, qvpm
 from nethelp import HOST, WORDS, catalogue, pki, set_meta, start_mirror  # noqa: F401 (pki is a fixture)
-from netparts import DelayRelay, free_port
+from netparts import DelayRelay, free_port, full_backlog
 
 
 def refusal_words(site):
@@ -73,11 +73,13 @@ def test_refused_certificates_say_why(mirror, site):
     assert log_lines(nginx, r"/repo ") == []
 
 
-@pytest.mark.parametrize("case", ["refused", "noname"])
+@pytest.mark.parametrize("case", ["refused", "noname", "timeout"])
 def test_connection_failures_say_why(tmp_path, case):
     tree = make_tree(tmp_path / "host")
-    url = f"https://{HOST}:{free_port()}" if case == "refused" else "https://no-such-host.test"
-    _, _, err = qvpm(tree, "-u", url)
+    with full_backlog() as unanswered:
+        url = {"refused": f"https://{HOST}:{free_port()}", "noname": "https://no-such-host.test",
+               "timeout": f"https://127.0.0.1:{unanswered}"}[case]
+        _, _, err = qvpm(tree, "-u", url)  # without the limit the system's own (minutes) ends the run
     assert f'Get "{url}/repo": {WORDS[case]} (' in err, err
 
 
