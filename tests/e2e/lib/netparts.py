@@ -248,7 +248,8 @@ class DelayRelay:
             due, data = pending.get()
             time.sleep(max(0.0, due - time.monotonic()))  # the link's latency, not a wait for an event
             try:
-                if data is None:
+                if data is None:  # shut down first: a close alone waits for the other thread's recv
+                    target.shutdown(socket.SHUT_RDWR)
                     target.close()
                     return
                 if not data:

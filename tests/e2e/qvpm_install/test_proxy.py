@@ -13,7 +13,7 @@ import pytest
 import qvtest
 from catalog import make_tree, qvpm
 from nethelp import HOST, WORDS, catalogue, pki, set_meta, start_mirror  # noqa: F401 (pki is a fixture)
-from netparts import MIRROR_NAME, TinyProxy
+from netparts import MIRROR_NAME, DelayRelay, TinyProxy
 from pkgserver import PackageServer
 
 INTERNET_SETTINGS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections"
@@ -55,6 +55,25 @@ def test_every_https_transfer_goes_through_the_named_proxy(mirror, tmp_path):
     names = ["/repo", f"/{cat.icons_sha1}"] + [f"/{cat.sections[p]['sha1']}" for p in ("ed", "pad")] + ["/repo"]
     assert sorted(path for path, _ in answered) == sorted(names)
     assert answered[-1] == ("/repo", "304")
+
+
+def test_a_broken_transfer_through_the_proxy_is_resumed_through_it(mirror, tmp_path):
+    work, nginx, tree, env = mirror
+    with DelayRelay(nginx.port("trusted"), delay=0, cut_after=300 * 1024) as relay, \
+            TinyProxy(tmp_path / "proxy") as proxy:
+        url = f"https://{MIRROR_NAME}:{relay.port}"
+        cat = catalogue(work, url, size=1024 * 1024)
+        set_meta(tree, f"proxy = {proxy.url()}")
+        assert qvpm(tree, "-u", url, env=env)[0] == 0
+        relay.cut_next()
+        code, out, err = qvpm(tree, "-i", "ed", env=env)
+        assert code == 0, out + err
+        assert connects(proxy, relay.port)
+    archive = cat.sections["ed"]["sha1"]
+    statuses = [m.group(1) for line in nginx.access_log()
+                if (m := re.search(rf'"GET (?:https://[^/]+)?/{archive} HTTP/1\.[01]" (\d+)', line))]
+    assert statuses == ["200", "206"]
+    assert (tree / "soft" / "tools" / "ed" / "ed.exe").read_text() == "v1"
 
 
 def test_plain_http_goes_through_the_named_proxy(tmp_path):
