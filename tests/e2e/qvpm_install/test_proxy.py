@@ -5,13 +5,15 @@ ones as CONNECT. Without the setting the environment's proxy variables are
 ignored."""
 import contextlib
 import re
+import shutil
 import struct
 import subprocess
+import time
 
 import pytest
 
 import qvtest
-from catalog import make_tree, qvpm
+from catalog import Catalogue, make_tree, qvpm
 from nethelp import HOST, WORDS, catalogue, pki, set_meta, start_mirror  # noqa: F401 (pki is a fixture)
 from netparts import MIRROR_NAME, DelayRelay, TinyProxy
 from pkgserver import PackageServer
@@ -162,3 +164,28 @@ def test_an_invalid_setting_warns_once_and_connects_directly(mirror):
     warnings = [line for line in err.splitlines() if "socks5://127.0.0.1:1080" in line]
     assert warnings == ['proxy = socks5://127.0.0.1:1080: not "system" nor http://host:port; '
                         "the setting is ignored and connections are direct"]
+
+
+@qvtest.windows_only
+def test_the_self_update_fetches_its_archive_through_the_proxy(tmp_path):
+    program = open(qvtest.exe("qvpm"), "rb").read()
+    user = make_tree(tmp_path / "host") / "user"
+    shutil.copy(qvtest.exe("qvpm"), user / "qvpm.exe")
+    with PackageServer(tmp_path / "work" / "served") as server, TinyProxy(tmp_path / "proxy") as proxy:
+        url = f"http://{MIRROR_NAME}:{server.port}"
+        (tmp_path / "work").mkdir()
+        cat = Catalogue(tmp_path / "work", url)
+        cat.sections["_qvpm"] = {"name": "qvpm", "category": "root", "type": "root"}
+        cat.parts["_qvpm"] = {"qvpm.exe": program + b"QVNEW-PROXY"}
+        archive = cat.publish()["_qvpm"]
+        (user / "local.repo").write_text(f"[_meta]\nsources = {url}\nproxy = {proxy.url()}\n")
+        code, out, err = qvtest.run(str(user / "qvpm.exe"), ["-u"])
+        assert code == 0 and "Самообновление..." in out.decode(), out + err
+        assert f"GET {url}/{archive} HTTP/1.1" in proxy.requests()
+        # The later stages run on by themselves: the test ends when they have.
+        def done():
+            return not (user / "_qvpm").exists() and "[_qvpm]" in (user / "local.repo").read_text()
+        end = time.monotonic() + 90
+        while not done() and time.monotonic() < end:
+            time.sleep(0.25)
+    assert (user / "qvpm.exe").read_bytes().endswith(b"QVNEW-PROXY")
