@@ -5,7 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
 #include "qvpm/fileman/http.h"
@@ -51,8 +54,13 @@ NetReason connectReason(int error) {
 
 // Waits at most the connection limit for a non-blocking connect to finish.
 int finishConnect(curl_socket_t fd) {
-  pollfd p{fd, POLLOUT, 0};
-  const int ready = poll(&p, 1, kConnectMs);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectMs);
+  int ready = 0;
+  do {  // a signal cuts the wait short: wait for the rest of the limit
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLOUT, 0};
+    ready = poll(&p, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+  } while (ready < 0 && errno == EINTR);
   if (ready == 0) {
     return ETIMEDOUT;
   }
