@@ -115,7 +115,7 @@ void setProxy(CURL* easy) {
   }
 }
 
-const char* setEnvironment(const char* name) {
+const char* environmentValue(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
@@ -123,8 +123,8 @@ const char* setEnvironment(const char* name) {
 // OpenSSL's conventions: a bundle file or a hashed folder named by the
 // environment replaces the system's trust, as for other OpenSSL programs.
 void setTrust(CURL* easy) {
-  const char* file = setEnvironment("SSL_CERT_FILE");
-  const char* dir = setEnvironment("SSL_CERT_DIR");
+  const char* file = environmentValue("SSL_CERT_FILE");
+  const char* dir = environmentValue("SSL_CERT_DIR");
   if (file != nullptr) {
     curl_easy_setopt(easy, CURLOPT_CAINFO, file);
   }

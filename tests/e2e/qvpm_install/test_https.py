@@ -3,6 +3,7 @@ is trusted as a company's CA would be (natively SSL_CERT_FILE, under wine the
 machine's Root store). Trusted transfers work end to end; refused ones say why
 in words; a slow link does not spend the connection limit on the handshake."""
 import re
+import subprocess
 
 import pytest
 
@@ -93,3 +94,17 @@ def test_slow_link_spends_the_connection_limit_on_tcp_only(mirror):
     assert code == 0, out + err
     assert relay.connections >= 1
     assert log_lines(nginx, r'"GET /repo HTTP/1.1" 200 ')
+
+
+@qvtest.native_only
+def test_a_hashed_ca_folder_named_by_ssl_cert_dir_is_trusted(mirror, pki, tmp_path):
+    work, nginx, tree, _ = mirror
+    ca = pki[0]
+    folder = tmp_path / "certs"
+    folder.mkdir()
+    (folder / "company.pem").write_bytes(ca.cert.read_bytes())
+    subprocess.run(["openssl", "rehash", str(folder)], check=True, capture_output=True)
+    url = nginx.url("trusted", HOST)
+    catalogue(work, url)
+    code, out, err = qvpm(tree, "-u", url, env={"SSL_CERT_DIR": str(folder)})
+    assert code == 0 and (tree / "user" / "main.repo").exists(), out + err
