@@ -19,6 +19,7 @@ import time
 
 MIRROR_NAME = "mirror.test"
 READY_SECONDS = 20  # how long a started server may take to accept connections
+STARTS = 3  # a free port found may be taken by another program before the server binds it
 
 
 def _openssl(*args, cwd):
@@ -77,11 +78,15 @@ def full_backlog():
             s.close()
 
 
+class ServerEnded(RuntimeError):
+    """The server stopped before it accepted connections (its port was taken)."""
+
+
 def wait_listening(port, proc, log):
     deadline = time.monotonic() + READY_SECONDS
     while time.monotonic() < deadline:
         if proc.poll() is not None:
-            raise RuntimeError(f"server ended: {log.read_text(errors='replace') if log.exists() else ''}")
+            raise ServerEnded(f"server ended: {log.read_text(errors='replace') if log.exists() else ''}")
         try:
             with socket.create_connection(("127.0.0.1", port), timeout=1):
                 return
@@ -121,12 +126,19 @@ class Nginx:
     def __enter__(self):
         self.folder.mkdir(parents=True, exist_ok=True)
         conf = self.folder / "nginx.conf"
-        conf.write_text(self._config())
-        self.proc = subprocess.Popen(["nginx", "-p", str(self.folder), "-c", str(conf), "-e",
-                                      str(self.folder / "error.log")], stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for port in self.ports.values():
-            wait_listening(port, self.proc, self.folder / "error.log")
+        for attempt in range(STARTS):
+            conf.write_text(self._config())
+            self.proc = subprocess.Popen(["nginx", "-p", str(self.folder), "-c", str(conf), "-e",
+                                          str(self.folder / "error.log")], stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                for port in self.ports.values():
+                    wait_listening(port, self.proc, self.folder / "error.log")
+                return self
+            except ServerEnded:
+                if attempt + 1 == STARTS:
+                    raise
+                self.ports = {name: free_port() for name in self.sites}  # another program took one
         return self
 
     def __exit__(self, *exc):
@@ -158,6 +170,18 @@ class TinyProxy:
         hosts.write_text(f"127.0.0.1 localhost\n127.0.0.1 {MIRROR_NAME}\n")
         auth = f"BasicAuth {self.basic_auth[0]} {self.basic_auth[1]}\n" if self.basic_auth else ""
         conf = self.folder / "tinyproxy.conf"
+        for attempt in range(STARTS):
+            self._start(hosts, conf, auth)
+            try:
+                wait_listening(self.port, self.proc, self.log)
+                return self
+            except ServerEnded:
+                if attempt + 1 == STARTS:
+                    raise
+                self.port = free_port()  # another program took it
+        return self
+
+    def _start(self, hosts, conf, auth):
         conf.write_text(f"User root\nGroup root\nPort {self.port}\nListen 127.0.0.1\nTimeout 60\n"
                         f'LogFile "{self.log}"\nLogLevel Info\nPidFile "{self.folder}/tinyproxy.pid"\n'
                         f"MaxClients 32\n{auth}")
@@ -165,8 +189,6 @@ class TinyProxy:
         self.proc = subprocess.Popen(["unshare", "--mount", "--propagation", "private", "sh", "-c", script],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
-        wait_listening(self.port, self.proc, self.log)
-        return self
 
     def __exit__(self, *exc):
         _stop(self.proc)
