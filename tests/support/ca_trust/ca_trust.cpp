@@ -28,9 +28,17 @@ int change(HCERTSTORE root, const std::vector<BYTE>& der, bool add) {
   if (given == nullptr) {
     return fail("not a DER certificate");
   }
-  PCCERT_CONTEXT found = CertFindCertificateInStore(root, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, given, nullptr);
+  BYTE hash[20];
+  DWORD size = sizeof hash;
+  const bool hashed = CertGetCertificateContextProperty(given, CERT_SHA1_HASH_PROP_ID, hash, &size);
   CertFreeCertificateContext(given);
+  if (!hashed) {
+    return fail("cannot take the certificate's hash");
+  }
+  CRYPT_HASH_BLOB blob{size, hash};
+  PCCERT_CONTEXT found = CertFindCertificateInStore(root, X509_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH, &blob, nullptr);
   if (found == nullptr) {
+    std::fprintf(stderr, "ca_trust: not in the Root store\n");
     return 0;  // not there: nothing to take out
   }
   return CertDeleteCertificateFromStore(found) ? 0 : fail("cannot remove the certificate");
@@ -49,7 +57,10 @@ int wmain(int argc, wchar_t** argv) {
   if (der.empty()) {
     return fail("cannot read the certificate file");
   }
-  HCERTSTORE root = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT");
+  // The registry's store itself: the system store is a collection over it, and
+  // wine's collection forgets a removal instead of passing it on.
+  HCERTSTORE root =
+      CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT");
   if (root == nullptr) {
     return fail("cannot open the machine's Root store");
   }
