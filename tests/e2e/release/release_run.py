@@ -23,7 +23,7 @@ PROGRAMS = {
 }
 # The libraries a bare Windows has; the programs are linked statically against the rest.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "shlwapi.dll",
-               "comdlg32.dll", "comctl32.dll", "version.dll", "winhttp.dll", "ws2_32.dll", "msvcrt.dll"}
+               "comdlg32.dll", "comctl32.dll", "version.dll", "winhttp.dll", "crypt32.dll", "ws2_32.dll", "msvcrt.dll"}
 
 
 def run_release(*args, timeout=3600):
