@@ -77,7 +77,9 @@ u::Error DownloadFromUrlListWith(u::StringList& sources, const std::string& name
     u::Fatal("Список источников пуст");
   }
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    for (bool retried = false;; retried = true) {
+    bool retried = false;
+    bool wholeAsked = false;
+    for (;;) {
       if (cancel != nullptr && cancel->load()) {
         return u::Error("cancelled");
       }
@@ -89,9 +91,11 @@ u::Error DownloadFromUrlListWith(u::StringList& sources, const std::string& name
         return {};
       }
       u::WriteErr(result.error.text() + "\n");
-      if (!result.again || retried) {
+      bool& used = result.whole ? wholeAsked : retried;
+      if (!result.again || used) {
         break;
       }
+      used = true;
     }
     u::WriteOut("Скачать из " + std::to_string(i + 1) + "-го источника не удалось, следующий...\n");
   }
@@ -102,7 +106,7 @@ u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& 
   ResumableFile file(destination, true);
   u::Error e = DownloadFromUrlListWith(sources, name, [&](const std::string& url) {
     const ResumableFile::Try done = file.attempt(url);
-    return SourceTry{done.error, done.grew};
+    return SourceTry{done.error, done.grew, done.grew && file.size() == 0};
   });
   if (e) {
     file.discard();
@@ -113,9 +117,10 @@ u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& 
 u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringList& sources, const std::string& sha1,
                                      std::string& digest, std::string& sha256,
                                      const std::function<void(const std::string&)>& onMismatch,
-                                     const std::atomic<bool>* cancel) {
+                                     const std::atomic<bool>* cancel, std::optional<std::uint64_t> length) {
   ResumableFile file(destination, true);
   file.setCancel(cancel);
+  file.setExpectedLength(length);
   bool lastMismatched = false;
   u::Error e = DownloadFromUrlListWith(
       sources, sha1,
@@ -123,7 +128,7 @@ u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringLi
         lastMismatched = false;
         const ResumableFile::Try done = file.attempt(url);
         if (done.error) {
-          return SourceTry{done.error, done.grew};
+          return SourceTry{done.error, done.grew, done.grew && file.size() == 0};
         }
         digest = file.hexDigest();
         sha256 = file.hexSha256();
@@ -133,7 +138,7 @@ u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringLi
         lastMismatched = true;
         onMismatch(digest);
         file.discard();
-        return SourceTry{u::Error("не сопадает хэш!")};
+        return SourceTry{u::Error("не сопадает хэш!"), done.continued, done.continued};
       },
       cancel);
   if (e) {

@@ -4,14 +4,18 @@
 // the calling thread writes (and digests) it; the progress dots, the errors and
 // the removal of a partial file all happen on the calling thread.
 //
-// A list download keeps what a broken transfer brought: the next try continues
-// it (resume.h). A source whose transfer broke off after bringing bytes is asked
-// once more before the next one: the break is more often the line's than the
-// server's, and one source alone would otherwise leave no next try at all.
+// A list download keeps what a broken transfer brought: the next try of the same
+// source continues it (resume.h); the next source starts from nothing. A source
+// whose transfer broke off after bringing bytes is asked once more before the
+// next one: the break is more often the line's than the server's, and one
+// source alone would otherwise leave no next try at all. A file completed by
+// such a continuation that fails its digest gets one whole transfer from the
+// same source before the next is tried (the piece may have been another file's).
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "qvpm/fileman/stream.h"
@@ -59,16 +63,20 @@ u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& 
 // source tried served other bytes. `sha256` receives the SHA-256 of the file
 // written (64 lower-case hexadecimal digits). With `cancel`, the download gives up (error
 // "cancelled") once it becomes true; an empty list is then an error too, never
-// the end of the process.
+// the end of the process. With `length` (the catalogue's exact size of the
+// archive), a source that announces or sends another length fails at once.
 u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringList& sources, const std::string& sha1,
                                      std::string& digest, std::string& sha256,
                                      const std::function<void(const std::string&)>& onMismatch,
-                                     const std::atomic<bool>* cancel = nullptr);
+                                     const std::atomic<bool>* cancel = nullptr,
+                                     std::optional<std::uint64_t> length = std::nullopt);
 
 // What one try of one source gave the list walk.
 struct SourceTry {
   u::Error error;      // none: the source delivered
   bool again = false;  // broke off after bringing bytes: the same source once more
+  bool whole = false;  // with `again`: the kept bytes are gone, a whole transfer is
+                       // asked (once per source, besides the one retry after a break)
 };
 using UrlFetcher = std::function<SourceTry(const std::string& url)>;
 

@@ -7,6 +7,7 @@
 #include "qvpm/fileman/http_headers.h"
 #include "qvpm/fileman/prefetch.h"
 #include "qvpm/fileman/tempfile.h"
+#include "qvpm/fileman/transfer_guard.h"
 
 namespace fileman {
 namespace {
@@ -34,6 +35,27 @@ u::Error httpError(const std::string& url, int status) {
   return u::Error("Загрузка файла (" + url + "): ошибка http " + std::to_string(status));
 }
 
+std::optional<std::uint64_t> number(const std::string& text) {
+  std::uint64_t value = 0;
+  if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  for (const char c : text) {
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
+// The whole file's length as the answer gives it: a 206's Content-Range total,
+// a 200's Content-Length.
+std::optional<std::uint64_t> announcedTotal(int status, const HttpResponse& response) {
+  if (status == 206) {
+    ContentRange range;
+    return ParseContentRange(response.header("Content-Range"), range) ? range.total : std::nullopt;
+  }
+  return number(response.header("Content-Length"));
+}
+
 }  // namespace
 
 ResumableFile::ResumableFile(std::string destination, bool decipher, HttpGetter get)
@@ -48,6 +70,9 @@ ResumableFile::ResumableFile(std::string destination, bool decipher, HttpGetter 
 
 void ResumableFile::restart() {
   kept_ = 0;
+  keptEtag_.clear();
+  keptLastModified_.clear();
+  keptTotal_.reset();
   sha_ = std::make_unique<Sha1>();
   sha256_ = std::make_unique<Sha256>();
   complete_ = false;
@@ -70,33 +95,63 @@ std::string ResumableFile::hexDigest() {
   return HexLower(digest.data(), digest.size());
 }
 
+// Another length than the catalogue's is another file: nothing of it is read.
+u::Error ResumableFile::lengthError(const HttpResponse& response, int status, const std::string& url) const {
+  const std::optional<std::uint64_t> total = announcedTotal(status, response);
+  if (!expected_ || !total || *total == *expected_) {
+    return {};
+  }
+  return u::Error("Get \"" + url + "\": the answer's length " + std::to_string(*total) + " is not the archive's " +
+                  std::to_string(*expected_));
+}
+
+// The 206 is of the file whose piece is kept: the validators given with the
+// piece are given again, and so is the whole length.
+bool ResumableFile::sameFile(const HttpResponse& response, std::uint64_t total) const {
+  return response.header("ETag") == keptEtag_ && response.header("Last-Modified") == keptLastModified_ &&
+         (!keptTotal_ || *keptTotal_ == total);
+}
+
 // Whether the answer continues the kept bytes (append) or starts the file anew.
-u::Error ResumableFile::openFor(int status, const HttpResponse& response, const std::string& url, bool& append) {
+ResumableFile::Try ResumableFile::openFor(int status, const HttpResponse& response, const std::string& url,
+                                          bool& append) {
   append = false;
   if (status == 206 && kept_ > 0) {
     ContentRange range;
     if (!ParseContentRange(response.header("Content-Range"), range) || range.first != kept_) {
-      return httpError(url, status);
+      return {httpError(url, status)};
+    }
+    if (!sameFile(response, range.total.value_or(0))) {
+      u::Debug("resume: the source changed the file since its piece was kept:", url);
+      restart();
+      return {httpError(url, status), true};
     }
     append = true;
-    return {};
+    return {lengthError(response, status, url)};
+  }
+  if (status == 416 && kept_ > 0) {
+    restart();  // the piece is not of this file, or is all of it: a whole transfer next
+    return {httpError(url, status), true};
   }
   if (status != 200) {
-    return httpError(url, status);
+    return {httpError(url, status)};
   }
   if (kept_ > 0) {
     u::Debug("resume: the server sends the whole file again:", url);
     restart();
   }
-  return {};
+  return {lengthError(response, status, url)};
 }
 
 HttpRequest ResumableFile::requestFor(const std::string& url, HttpRequest request) {
   const std::string name = decipher_ ? UrlBaseName(url) : std::string();
-  if (complete_ || name != name_) {
-    restart();  // a finished file is never continued; another name is another keystream
+  // A finished file is never continued; another name is another keystream;
+  // another URL may serve another file under the same name.
+  if (complete_ || name != name_ || url != url_) {
+    restart();
   }
   name_ = name;
+  url_ = url;
   request.rangeStart = kept_;
   request.cancel = cancel_;
   if (kept_ > 0) {
@@ -118,9 +173,19 @@ ResumableFile::Try ResumableFile::attempt(const std::string& url, HttpRequest as
     return {u::Error(), false, true};
   }
   bool append = false;
-  if (u::Error e = openFor(status, *response, url, append)) {
-    return {e};
+  if (Try opened = openFor(status, *response, url, append); opened.error) {
+    return opened;
   }
+  if (!append) {
+    keptEtag_ = response->header("ETag");
+    keptLastModified_ = response->header("Last-Modified");
+    keptTotal_ = announcedTotal(status, *response);
+  }
+  return receive(std::move(response), url, append);
+}
+
+ResumableFile::Try ResumableFile::receive(std::unique_ptr<HttpResponse> response, const std::string& url,
+                                          bool append) {
   std::unique_ptr<Rc4> cipher;
   if (decipher_) {
     if (u::Error e = KeystreamAt(name_, kept_, cipher)) {
@@ -132,11 +197,14 @@ ResumableFile::Try ResumableFile::attempt(const std::string& url, HttpRequest as
     return {e};
   }
   created_ = true;
-  const std::string etag = response->header("ETag");
-  const std::string lastModified = response->header("Last-Modified");
   FileWriter file(raw);
   SummingWriter summing(file, *sha_, *sha256_);
-  std::unique_ptr<Reader> body = std::move(response);
+  GuardState guard;
+  std::optional<std::uint64_t> left;
+  if (expected_) {
+    left = *expected_ > kept_ ? *expected_ - kept_ : 0;
+  }
+  std::unique_ptr<Reader> body = GuardTransfer(std::move(response), url, left, guard, stallRule_, clock_);
   if (cipher) {
     body = CipherReaderOf(std::move(body), std::move(cipher));
   }
@@ -149,13 +217,21 @@ ResumableFile::Try ResumableFile::attempt(const std::string& url, HttpRequest as
     discard();
     return {copied.error ? copied.error : closed};
   }
+  if (guard.overlong) {
+    restart();  // more than the file: what came is not the file
+    return {copied.error};
+  }
+  if (!copied.error && expected_ && kept_ != *expected_) {
+    return {u::Error("Get \"" + url + "\": unexpected EOF"), copied.count > 0};
+  }
   if (copied.error) {
-    return {copied.error, copied.count > 0};
+    // A stalled source is not asked again: it would only stall again.
+    return {copied.error, copied.count > 0 && !guard.stalled};
   }
   complete_ = true;
-  etag_ = etag;
-  lastModified_ = lastModified;
-  return {};
+  etag_ = keptEtag_;
+  lastModified_ = keptLastModified_;
+  return {u::Error(), false, false, append};
 }
 
 }  // namespace fileman

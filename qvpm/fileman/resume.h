@@ -1,17 +1,24 @@
 // A download that survives a broken transfer: what earlier tries wrote stays
 // on disk, deciphered, with the SHA-1 of those bytes and the keystream's
 // position, and the next try asks only for the rest ("Range: bytes=<k>-").
-// A 206 answer whose Content-Range begins at k continues the file; a 200
-// answer is read from the start; any other status is a failure that leaves
-// the kept bytes for a later try.
+// Kept bytes belong to the URL that sent them and to the validators it sent
+// with them (ETag, Last-Modified, the whole length): only that URL continues
+// them, and only with a 206 whose Content-Range begins at k and whose
+// validators are the same; another URL starts the file from nothing (mirrors
+// differ, and a piece of one joined to the rest of another is a file neither
+// has). A 200 answer is read from the start; a 416, or a 206 of another file,
+// drops the kept bytes and asks for one whole transfer; any other status is a
+// failure that leaves the kept bytes for a later try of the same URL.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "qvpm/fileman/gcrypt_calls.h"
 #include "qvpm/fileman/http.h"
+#include "qvpm/fileman/transfer_guard.h"
 
 namespace fileman {
 
@@ -26,8 +33,11 @@ class ResumableFile {
 
   struct Try {
     u::Error error;            // none: the file is complete (or not modified)
-    bool grew = false;         // the transfer broke off after bringing bytes, which are kept
+    bool grew = false;         // worth one more try of the same URL: the transfer broke off
+                               // after bringing bytes at a useful rate (they are kept), or the
+                               // kept bytes were dropped and the next try is a whole one
     bool notModified = false;  // a 304 answer to the validators sent: nothing written
+    bool continued = false;    // the file was completed by continuing kept bytes
   };
 
   // One try of `url`; `request` may carry validators (sent only when no bytes
@@ -40,6 +50,15 @@ class ResumableFile {
 
   // A transfer in progress gives up when `cancel` becomes true.
   void setCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+  // The file's exact length, when the catalogue names it: an answer that
+  // announces another length fails at once, and so does a body that runs past
+  // it; a body that ends short of it is a broken transfer.
+  void setExpectedLength(std::optional<std::uint64_t> length) { expected_ = length; }
+  // The stall rule and the clock it is measured with (tests shorten both).
+  void setStallRule(StallRule rule, SteadyClock clock = {}) {
+    stallRule_ = rule;
+    clock_ = std::move(clock);
+  }
 
   // Bytes on disk.
   std::uint64_t size() const { return kept_; }
@@ -56,7 +75,10 @@ class ResumableFile {
 
  private:
   HttpRequest requestFor(const std::string& url, HttpRequest request);
-  u::Error openFor(int status, const HttpResponse& response, const std::string& url, bool& append);
+  Try receive(std::unique_ptr<HttpResponse> response, const std::string& url, bool append);
+  Try openFor(int status, const HttpResponse& response, const std::string& url, bool& append);
+  bool sameFile(const HttpResponse& response, std::uint64_t total) const;
+  u::Error lengthError(const HttpResponse& response, int status, const std::string& url) const;
   void restart();
 
   std::string destination_;
@@ -64,6 +86,12 @@ class ResumableFile {
   HttpGetter get_;
   const std::atomic<bool>* cancel_ = nullptr;
   std::string name_;           // the keystream's name of the kept bytes
+  std::string url_;            // the URL that sent them
+  std::string keptEtag_, keptLastModified_;  // and its validators for them
+  std::optional<std::uint64_t> keptTotal_;   // the whole length it announced
+  std::optional<std::uint64_t> expected_;
+  StallRule stallRule_;
+  SteadyClock clock_;
   std::uint64_t kept_ = 0;
   std::unique_ptr<Sha1> sha_;  // of the kept bytes
   std::unique_ptr<Sha256> sha256_;

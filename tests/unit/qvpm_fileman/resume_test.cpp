@@ -63,6 +63,7 @@ struct Behaviour {
   std::uint64_t rangeShift = 0;
   int status = 0;
   std::string etag;
+  std::string trailing;  // bytes sent (and announced) after the file's own
 };
 
 Behaviour breaking(std::uint64_t at, std::string etag = "") {
@@ -133,7 +134,8 @@ class FakeServers {
       headers["Content-Range"] = "bytes " + std::to_string(from + b.rangeShift) + "-" +
                                  std::to_string(stored_.size() - 1) + "/" + std::to_string(stored_.size());
     }
-    std::string body = stored_.substr(from);
+    std::string body = stored_.substr(from) + b.trailing;
+    headers["Content-Length"] = std::to_string(body.size());
     const bool broken = b.breakAt > from;
     if (broken) {
       body.resize(b.breakAt - from);
@@ -203,41 +205,103 @@ TEST_F(Resume, BrokenTransferGoesOnWithARangeAndTheDigestCoversTheWholeFile) {
   EXPECT_EQ(secondDots, "...");
 }
 
-TEST_F(Resume, AnswersThatDoNotContinueTheKeptBytes) {
+TEST_F(Resume, KeptBytesAreContinuedOnlyByTheirSourceWhileItServesTheSameFile) {
   struct Case {
     const char* what;
+    std::string url;            // of the second try
     Behaviour second;
+    std::uint64_t rangeAsked;   // by the second try
     bool fails;                 // the second try fails
+    bool again;                 // and asks for one more (whole) try of the same source
     std::uint64_t keptAfter;    // bytes on disk after it
   };
   const std::uint64_t at = 2 * kChunk;
+  Behaviour changed;
+  changed.etag = "\"v2\"";
   const std::vector<Case> cases = {
-      {"server ignores ranges: read from the start", ignoringRanges(), false, plain.size()},
-      {"206 starting elsewhere: a failure, the kept bytes stay", shiftingRanges(10), true, at},
-      {"another status: a failure, the kept bytes stay", answering(416), true, at},
+      {"another source starts from nothing", "http://b/", Behaviour{}, 0, false, false, plain.size()},
+      {"the same source continues", "http://a/", breaking(0, "\"v1\""), at, false, false, plain.size()},
+      {"the same source ignoring ranges: read from the start", "http://a/", ignoringRanges(), at, false, false,
+       plain.size()},
+      {"206 starting elsewhere: a failure, the kept bytes stay", "http://a/", shiftingRanges(10), at, true, false,
+       at},
+      {"416: the kept bytes go, a whole transfer next", "http://a/", answering(416), at, true, true, 0},
+      {"206 of a changed file: the kept bytes go", "http://a/", changed, at, true, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    servers.byPrefix = {{"http://a", breaking(at)}, {"http://b", c.second}};
+    servers.byPrefix = {{"http://a", breaking(at, "\"v1\"")}};
     servers.requests.clear();
     ResumableFile file(dest, true, servers.getter());
     testing::internal::CaptureStdout();
     EXPECT_TRUE(file.attempt("http://a/" + name).grew);
-    const ResumableFile::Try second = file.attempt("http://b/" + name);
+    servers.byPrefix = {{"http://a", c.second}};
+    const ResumableFile::Try second = file.attempt(c.url + name);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(static_cast<bool>(second.error), c.fails);
-    EXPECT_FALSE(second.grew);
+    EXPECT_EQ(second.grew, c.again);
     EXPECT_EQ(file.size(), c.keptAfter);
-    EXPECT_EQ(servers.requests.back().rangeStart, at);
+    EXPECT_EQ(servers.requests.back().rangeStart, c.rangeAsked);
     if (!c.fails) {
       EXPECT_EQ(fileman_test::ReadBytes(dest), plain);
+      EXPECT_EQ(file.hexDigest(), sha1Of(plain));
+      EXPECT_EQ(second.continued, c.rangeAsked > 0 && !c.second.ignoresRange);
     } else {
-      EXPECT_EQ(second.error.text(), "Загрузка файла (http://b/f0): ошибка http " +
+      EXPECT_EQ(second.error.text(), "Загрузка файла (http://a/f0): ошибка http " +
                                          std::string(c.second.status ? "416" : "206"));
       file.discard();
       EXPECT_FALSE(std::filesystem::exists(dest));
     }
   }
+}
+
+TEST_F(Resume, AKnownLengthBoundsEveryAnswer) {
+  struct Case {
+    const char* what;
+    Behaviour server;
+    std::uint64_t expected;
+    std::string error;  // empty: delivered
+    std::size_t dots;
+  };
+  Behaviour longer;
+  longer.trailing = std::string(5000, 'x');
+  const std::string url = "http://a/" + name;
+  const std::vector<Case> cases = {
+      {"the right length", Behaviour{}, plain.size(), "", 4},
+      {"another announced length: nothing is read", longer, plain.size() + 5000 - 1,
+       "Get \"" + url + "\": the answer's length " + std::to_string(plain.size() + 5000) +
+           " is not the archive's " + std::to_string(plain.size() + 5000 - 1),
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    servers.byPrefix = {{"http://a", c.server}};
+    ResumableFile file(dest, true, servers.getter());
+    file.setExpectedLength(c.expected);
+    testing::internal::CaptureStdout();
+    const ResumableFile::Try done = file.attempt(url);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().size(), c.dots);
+    EXPECT_EQ(done.error.text(), c.error);
+    EXPECT_FALSE(done.grew);
+  }
+}
+
+// A response that announces one length and sends more: the bytes past the
+// known length are never written.
+TEST_F(Resume, ABodyWithoutEndStopsAtTheKnownLength) {
+  ResumableFile file(dest, false, [&](const std::string&, const HttpRequest&, std::unique_ptr<HttpResponse>& r) {
+    r = std::make_unique<FakeResponse>(200, std::map<std::string, std::string>{}, std::string(3 * kChunk, 'z'),
+                                       false);
+    return u::Error();
+  });
+  file.setExpectedLength(kChunk);
+  testing::internal::CaptureStdout();
+  const ResumableFile::Try done = file.attempt("http://a/x");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(done.error.text(), "Get \"http://a/x\": more bytes than the archive's " + std::to_string(kChunk));
+  EXPECT_FALSE(done.grew);
+  EXPECT_EQ(file.size(), 0u);  // what came is not the file
+  EXPECT_LE(std::filesystem::file_size(dest), kChunk);
 }
 
 TEST_F(Resume, ValidatorsAreSentForAWholeCopyOnly) {
@@ -273,6 +337,10 @@ TEST(SourceList, ABrokenSourceIsAskedOnceMoreBeforeTheNext) {
        "Скачать из 1-го источника не удалось, следующий...\n"},
       {"failed without bytes: the next source at once", {{broke, false}, {}}, {"a/x", "b/x"},
        "Скачать из 1-го источника не удалось, следующий...\n"},
+      {"broke, continued into a wrong digest: one whole transfer more", {{broke, true}, {broke, true, true}, {}},
+       {"a/x", "a/x", "a/x"}, ""},
+      {"a second wrong whole: the next source", {{broke, true, true}, {broke, true, true}, {}},
+       {"a/x", "a/x", "b/x"}, "Скачать из 1-го источника не удалось, следующий...\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
