@@ -78,12 +78,31 @@ u::Error ReadZipSignedFrom(std::unique_ptr<ZipArchive> archive, const std::strin
   return {};
 }
 
-u::Error ReadZipFileSigned(const std::string& path, const std::string& name, std::unique_ptr<ReadCloser>& reader) {
-  std::unique_ptr<ZipArchive> archive;
-  check(ZipArchive::openFile(path, archive), kZipReadCheckMessage);
+namespace {
+
+u::Error readWithDeployedKey(std::unique_ptr<ZipArchive> archive, const std::string& name,
+                             std::unique_ptr<ReadCloser>& reader) {
   const auto& key = deploy::kRepoPublicKey;
   return ReadZipSignedFrom(std::move(archive), name, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()),
                            reader);
+}
+
+}  // namespace
+
+u::Error ReadZipFileSigned(const std::string& path, const std::string& name, std::unique_ptr<ReadCloser>& reader) {
+  std::unique_ptr<ZipArchive> archive;
+  check(ZipArchive::openFile(path, archive), kZipReadCheckMessage);
+  return readWithDeployedKey(std::move(archive), name, reader);
+}
+
+u::Error ReadDownloadedZipSigned(const std::string& path, const std::string& name,
+                                 std::unique_ptr<ReadCloser>& reader) {
+  std::unique_ptr<ZipArchive> archive;
+  if (u::Error e = ZipArchive::openFile(path, archive)) {
+    u::Debug("catalogue archive:", e);
+    return u::Error(std::string(kZipReadCheckMessage));
+  }
+  return readWithDeployedKey(std::move(archive), name, reader);
 }
 
 }  // namespace fileman

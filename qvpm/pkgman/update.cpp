@@ -41,7 +41,7 @@ u::Error readAll(fileman::ReadCloser& reader, std::string& bytes) {
 // The signed catalogue of one downloaded archive, checked by `gate`.
 u::Error readCatalogue(const std::string& archive, std::string& bytes, CatalogueGate& gate) {
   std::unique_ptr<fileman::ReadCloser> reader;
-  if (u::Error e = fileman::ReadZipFileSigned(archive, "main.repo", reader)) {
+  if (u::Error e = fileman::ReadDownloadedZipSigned(archive, "main.repo", reader)) {
     return e;
   }
   u::Error e = readAll(*reader, bytes);
@@ -241,8 +241,10 @@ bool UpdateIcons(Services& sv, const Package& p) {
   const std::string target = uini::fsys::NativePath(uini::winpath::Join({sv.state.userDir, "main.icons"}));
   const std::string arriving = target + ".download";
   std::string digest, sha256;
-  u::Error e = fileman::DownloadVerifiedFromUrlList(arriving, sv.state.sources, p.sha1(), digest, sha256,
-                                                    [](const std::string&) {});
+  const auto [bytes, known] = p.GetInt("bytes");
+  u::Error e = fileman::DownloadVerifiedFromUrlList(
+      arriving, sv.state.sources, p.sha1(), digest, sha256, [](const std::string&) {}, nullptr,
+      known && bytes >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(bytes)) : std::nullopt);
   if (!e) {
     e = fileman::CheckSha256(sha256, p.Value("sha256"));
   }

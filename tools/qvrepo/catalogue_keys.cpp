@@ -1,5 +1,6 @@
 #include "tools/qvrepo/catalogue_keys.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -84,21 +85,43 @@ std::string WithIconsDigest(std::string_view catalogue, const std::string& sha1)
   return out;
 }
 
-std::string WithSha256(std::string_view catalogue, const std::map<std::string, std::string>& sha256BySha1) {
+namespace {
+
+// The catalogue without its lines of `keys` and with the lines `linesOf`
+// gives after every "sha1 = <name>" line.
+std::string withLinesAfterSha1(std::string_view catalogue, std::initializer_list<std::string_view> keys,
+                               const std::function<std::string(const std::string&)>& linesOf) {
   std::string out;
   ForEachCatalogueLine(catalogue, [&](std::string_view raw, const CatalogueLine& line) {
-    if (line.kind == CatalogueLine::Kind::Key && line.key == "sha256") {
-      return;  // a digest of an earlier publication, written anew below
+    const bool key = line.kind == CatalogueLine::Kind::Key;
+    if (key && std::find(keys.begin(), keys.end(), line.key) != keys.end()) {
+      return;  // a value of an earlier publication, written anew below
     }
     out.append(raw).push_back('\n');
-    if (line.kind == CatalogueLine::Kind::Key && line.key == "sha1") {
-      const auto found = sha256BySha1.find(std::string(line.value));
-      if (found != sha256BySha1.end()) {
-        out += "sha256 = " + found->second + "\n";
-      }
+    if (key && line.key == "sha1") {
+      out += linesOf(std::string(line.value));
     }
   });
   return out;
+}
+
+}  // namespace
+
+std::string WithSha256(std::string_view catalogue, const std::map<std::string, std::string>& sha256BySha1) {
+  return withLinesAfterSha1(catalogue, {"sha256"}, [&](const std::string& sha1) {
+    const auto found = sha256BySha1.find(sha1);
+    return found == sha256BySha1.end() ? std::string() : "sha256 = " + found->second + "\n";
+  });
+}
+
+std::string WithArchiveFacts(std::string_view catalogue, const std::map<std::string, ArchiveFacts>& factsBySha1) {
+  return withLinesAfterSha1(catalogue, {"sha256", "bytes"}, [&](const std::string& sha1) {
+    const auto found = factsBySha1.find(sha1);
+    if (found == factsBySha1.end()) {
+      return std::string();
+    }
+    return "sha256 = " + found->second.sha256 + "\nbytes = " + std::to_string(found->second.bytes) + "\n";
+  });
 }
 
 std::string WithSerial(std::string_view catalogue, std::uint64_t serial) {

@@ -37,6 +37,17 @@ std::string WithIconsDigest(std::string_view catalogue, const std::string& sha1)
 // every "sha1 = <name>" line whose name `sha256BySha1` knows.
 std::string WithSha256(std::string_view catalogue, const std::map<std::string, std::string>& sha256BySha1);
 
+// What the client checks an archive against besides its name: the SHA-256 of
+// its plain content and its exact length as served.
+struct ArchiveFacts {
+  std::string sha256;
+  std::uint64_t bytes = 0;
+};
+
+// The catalogue without its "sha256" and "bytes" lines and with "sha256 = ..."
+// and "bytes = ..." after every "sha1 = <name>" line whose name is known.
+std::string WithArchiveFacts(std::string_view catalogue, const std::map<std::string, ArchiveFacts>& factsBySha1);
+
 // The catalogue without "serial" lines in its sections "_meta" and with
 // "serial = <serial>" right under the header of the last one (the one the
 // loader keeps); a section "_meta" holding only it is added when there is none.

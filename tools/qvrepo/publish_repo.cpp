@@ -73,16 +73,26 @@ std::size_t lineOfSha1(std::string_view catalogue, const std::string& name) {
   return found;
 }
 
-// Copies every part the catalogue names and notes its SHA-256 by its SHA-1.
+// The length of a file as it will be served.
+u::Error fileBytes(const std::string& path, std::uint64_t& bytes) {
+  std::error_code ec;
+  bytes = fs::file_size(fileman::PathFromUtf8(path), ec);
+  return ec ? u::Error("cannot read " + path) : u::Error();
+}
+
+// Copies every part the catalogue names and notes its SHA-256 and length by its SHA-1.
 u::Error copyParts(const std::string& catalogue, const PublishOptions& options,
-                   std::map<std::string, std::string>& sha256BySha1) {
+                   std::map<std::string, ArchiveFacts>& factsBySha1) {
   for (const std::string& part : CataloguePartNames(catalogue)) {
     const std::string source = inFolder(options.partsDir, part);
     if (!fs::exists(fileman::PathFromUtf8(source))) {
       return u::Error(options.catalogue + ":" + std::to_string(lineOfSha1(catalogue, part)) + ": part " + part +
                       " named in the catalogue is missing from " + options.partsDir);
     }
-    if (u::Error e = plainSha256(source, options.baseKey, part, sha256BySha1[part])) {
+    if (u::Error e = plainSha256(source, options.baseKey, part, factsBySha1[part].sha256)) {
+      return e;
+    }
+    if (u::Error e = fileBytes(source, factsBySha1[part].bytes)) {
       return e;
     }
     if (u::Error e = u::CopyFile(source, inFolder(options.outDir, part))) {
@@ -209,7 +219,7 @@ u::Error Publish(const PublishOptions& options, std::string& warning) {
   }
   std::error_code ec;
   fs::create_directories(fileman::PathFromUtf8(options.outDir), ec);
-  std::map<std::string, std::string> sha256BySha1;
+  std::map<std::string, ArchiveFacts> factsBySha1;
   if (!options.iconsFile.empty()) {
     const std::string digest = fileman::Hashfile(options.iconsFile);
     if (digest.empty()) {
@@ -219,12 +229,16 @@ u::Error Publish(const PublishOptions& options, std::string& warning) {
       return e;
     }
     catalogue = WithIconsDigest(catalogue, digest);
-    sha256BySha1[digest] = fileman::HashfileSha256(options.iconsFile);
+    factsBySha1[digest].sha256 = fileman::HashfileSha256(options.iconsFile);
+    if (u::Error e = fileBytes(options.iconsFile, factsBySha1[digest].bytes)) {
+      return e;
+    }
   }
-  if (u::Error e = copyParts(catalogue, options, sha256BySha1)) {
+  if (u::Error e = copyParts(catalogue, options, factsBySha1)) {
     return e;
   }
-  catalogue = WithSerial(WithSha256(catalogue, sha256BySha1), NextSerial(publishedSerial(options), nowSeconds()));
+  catalogue =
+      WithSerial(WithArchiveFacts(catalogue, factsBySha1), NextSerial(publishedSerial(options), nowSeconds()));
   if (u::Error e = WriteSignedCatalogue(catalogue, seed, options.outDir, options.baseKey)) {
     return e;
   }

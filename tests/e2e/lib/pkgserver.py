@@ -21,6 +21,17 @@ matching path prefix:
   "refuse"       closes the connection without an answer
   "stall"        announces the full length, sends its headers and then nothing
                  (until the server closes)
+  "overlong"     announces `extra` bytes (default 4096) more than the file,
+                 sends the file and hangs up; ranges as usual (416 past the end)
+  "foreign"      other bytes: the first half of the file's length, then a break
+                 (Range answered from the same other bytes)
+  "endless"      announces `length` bytes (default 1 GiB) and sends at most
+                 `send` bytes of 'x' (default 64 MiB) before closing
+  "trickle"      announces the full length and sends one byte every `every`
+                 seconds (default 1) until the server closes
+  "html"         200 with a small web page for every path
+  "rangeless"    416 to every request with a Range; whole answers as usual
+                 but, with `at`, its first `times` answers end early as "cut"
   "plain"        answers as usual (a longer prefix exempted from a fault)
   "gather"       holds each answer until `count` requests of the prefix are in
                  progress at once (at most `wait` seconds, default 60); the most
@@ -74,6 +85,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         path = os.path.join(server.root, name)
         if mode in ("404", "500"):
             return self._send(int(mode), b"fault\n")
+        if mode == "html":
+            return self._send(200, b"<!DOCTYPE html><html><body>Blocked by policy</body></html>\n",
+                              extra={"Content-Type": "text/html"})
         if mode == "refuse":
             self.close_connection = True
             return None
@@ -90,6 +104,16 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             body = f.read()
         if mode == "wrong":
             body = bytes((b ^ 0xA5) for b in body)
+        if mode == "foreign":
+            return self._send_foreign(body)
+        if mode == "overlong":
+            return self._send_overlong(server, body, int(options.get("extra", 4096)))
+        if mode == "endless":
+            return self._send_endless(server, int(options.get("length", 1 << 30)), int(options.get("send", 64 << 20)))
+        if mode == "trickle":
+            return self._send_trickle(server, body, float(options.get("every", 1)))
+        if mode == "rangeless" and self._range_start() is not None:
+            return self._send(416, b"", extra={"Content-Range": f"bytes */{len(body)}"})
         if mode == "drop":
             return self._send(200, body[: len(body) // 2], length=len(body), close=True)
         if mode == "slow":
@@ -115,6 +139,58 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             extra = dict(validators, **{"Content-Range": f"bytes {start}-{len(body) - 1}/{len(body)}"})
             return self._send(206, body[start:], extra=extra, cut=None if cut is None else max(cut - start, 0))
         return self._send(200, body, extra=validators, cut=cut)
+
+    def _send_foreign(self, body):
+        other = hashlib.sha256(body).digest() * (len(body) // 32 + 1)
+        other = other[: len(body)]
+        start = self._range_start() or 0
+        if start:
+            extra = {"Content-Range": f"bytes {start}-{len(body) - 1}/{len(body)}"}
+            return self._send(206, other[start:], extra=extra, cut=max(len(body) // 2 - start, 0))
+        return self._send(200, other, cut=len(body) // 2)
+
+    def _send_overlong(self, server, body, extra):
+        validators = self._validators(body, os.path.join(server.root, self.path.split("/")[-1]))
+        start = self._range_start()
+        if start is not None and start >= len(body):
+            return self._send(416, b"", extra={"Content-Range": f"bytes */{len(body) + extra}"})
+        start = start or 0
+        if start:
+            validators["Content-Range"] = f"bytes {start}-{len(body) + extra - 1}/{len(body) + extra}"
+        return self._send(206 if start else 200, body[start:], length=len(body) + extra - start, close=True,
+                          extra=validators)
+
+    def _send_endless(self, server, length, send):
+        self._entry["status"] = 200
+        self.send_response(200)
+        self.send_header("Content-Length", str(length))
+        self.end_headers()
+        piece = b"x" * 65536
+        try:
+            for _ in range(0, send, len(piece)):
+                if server.closing.is_set():
+                    break
+                self.wfile.write(piece)
+                server.count(len(piece))
+        except OSError:
+            pass
+        self.close_connection = True
+
+    def _send_trickle(self, server, body, every):
+        self._entry["status"] = 200
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            for at in range(len(body)):
+                self.wfile.write(body[at:at + 1])
+                self.wfile.flush()
+                server.count(1)
+                if server.closing.wait(timeout=every):
+                    break
+        except OSError:
+            pass
+        self.close_connection = True
 
     def _validators(self, body, path):
         mtime = int(os.path.getmtime(path))

@@ -38,6 +38,20 @@ TEST(CatalogueKeys, Sha256BesideEverySha1ItKnows) {
   }
 }
 
+TEST(CatalogueKeys, LengthAndSha256BesideEverySha1ItKnows) {
+  const std::map<std::string, ArchiveFacts> facts = {{"aa", {"A256", 1234}}, {"bb", {"B256", 0}}};
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"[p]\nsha1 = aa\nname = P\n", "[p]\nsha1 = aa\nsha256 = A256\nbytes = 1234\nname = P\n"},
+      // an earlier publication's values are replaced, an unknown archive gets none
+      {"[p]\nbytes = 9\nsha1 = bb\nsha256 = old\n[q]\nsha1 = cc\nbytes = 7\n",
+       "[p]\nsha1 = bb\nsha256 = B256\nbytes = 0\n[q]\nsha1 = cc\n"},
+      {"[p]\nnote = \"\"\"\nbytes = 3\n\"\"\"\n", "[p]\nnote = \"\"\"\nbytes = 3\n\"\"\"\n"},
+  };
+  for (const auto& [in, out] : rows) {
+    EXPECT_EQ(WithArchiveFacts(in, facts), out) << in;
+  }
+}
+
 TEST(CatalogueKeys, PartNamesAndTheIconDatabasesDigest) {
   const std::string text =
       "[ed]\nsha1 = aa\n[ed.doc]\nsha1 = bb\n[fx]\nsha1 = aa\nnote = \"\"\"\nsha1 = cc\n\"\"\"\n"
