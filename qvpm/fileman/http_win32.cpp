@@ -6,6 +6,7 @@
 
 #include <winhttp.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -151,8 +152,15 @@ u::Error WinHttpResponse::start() {
 
 u::Error WinHttpResponse::read(char* buffer, std::size_t capacity, std::size_t& got) {
   got = 0;
+  // Ask only for what has arrived: a synchronous read of more waits until all
+  // of it came, so a source sending a byte a second would hold it for good and
+  // the stall rule (transfer_guard.h) would never see the trickle.
+  DWORD available = 0;
+  if (!WinHttpQueryDataAvailable(request_.value, &available)) {
+    return lastError();
+  }
   DWORD n = 0;
-  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(capacity, 1 << 20));
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>({capacity, 1 << 20, std::max<DWORD>(available, 1)}));
   if (!WinHttpReadData(request_.value, buffer, want, &n)) {
     return lastError();
   }
