@@ -17,7 +17,63 @@ bool parseNumber(std::string_view text, std::uint64_t& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// Two decimal digits, or four for the year.
+bool digits(std::string_view text, int& value) {
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+    value = value * 10 + (c - '0');
+  }
+  return !text.empty();
+}
+
+// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
+std::int64_t daysFromCivil(int year, int month, int day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yoe = year - era * 400;
+  const std::int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+int monthOf(std::string_view name) {
+  constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int i = 0; i < 12; ++i) {
+    if (name == kMonths[i]) {
+      return i + 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
+
+std::optional<std::int64_t> ParseHttpDate(std::string_view value) {
+  value = uini::TrimSpace(value);
+  // "Sun, 06 Nov 1994 08:49:37 GMT": fixed positions.
+  if (value.size() != 29 || value.substr(3, 2) != ", " || value[7] != ' ' || value[11] != ' ' || value[16] != ' ' ||
+      value[19] != ':' || value[22] != ':' || value.substr(25) != " GMT") {
+    return std::nullopt;
+  }
+  int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  const int month = monthOf(value.substr(8, 3));
+  if (month == 0 || !digits(value.substr(5, 2), day) || !digits(value.substr(12, 4), year) ||
+      !digits(value.substr(17, 2), hour) || !digits(value.substr(20, 2), minute) ||
+      !digits(value.substr(23, 2), second) || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) {
+    return std::nullopt;
+  }
+  return daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+bool LastModifiedIsStrong(std::string_view lastModified, std::string_view date) {
+  const std::optional<std::int64_t> modified = ParseHttpDate(lastModified);
+  const std::optional<std::int64_t> answered = ParseHttpDate(date);
+  return modified && answered && *modified + 1 <= *answered;
+}
 
 std::vector<std::string> RequestHeaderLines(const HttpRequest& request) {
   std::vector<std::string> lines;

@@ -39,4 +39,15 @@ struct ContentRange {
 // False for anything else, for last < first, or for last >= total.
 bool ParseContentRange(std::string_view value, ContentRange& range);
 
+// An HTTP date in its one current form, "Sun, 06 Nov 1994 08:49:37 GMT"
+// (IMF-fixdate, RFC 9110), as seconds since 1970; none for anything else
+// (the two obsolete forms included: such a date is simply not relied on).
+std::optional<std::int64_t> ParseHttpDate(std::string_view value);
+
+// Whether a Last-Modified may serve as a validator: only when it is at least a
+// second older than the answer's Date. A file changed twice within its
+// modification second keeps the same Last-Modified, so a time as young as the
+// answer itself does not tell versions apart (RFC 9110, 8.8.2.2).
+bool LastModifiedIsStrong(std::string_view lastModified, std::string_view date);
+
 }  // namespace fileman

@@ -176,6 +176,7 @@ ResumableFile::Try ResumableFile::attempt(const std::string& url, HttpRequest as
   if (Try opened = openFor(status, *response, url, append); opened.error) {
     return opened;
   }
+  answerDate_ = response->header("Date");
   if (!append) {
     keptEtag_ = response->header("ETag");
     keptLastModified_ = response->header("Last-Modified");
@@ -230,7 +231,7 @@ ResumableFile::Try ResumableFile::receive(std::unique_ptr<HttpResponse> response
   }
   complete_ = true;
   etag_ = keptEtag_;
-  lastModified_ = keptLastModified_;
+  lastModified_ = LastModifiedIsStrong(keptLastModified_, answerDate_) ? keptLastModified_ : std::string();
   return {u::Error(), false, false, append};
 }
 

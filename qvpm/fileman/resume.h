@@ -66,7 +66,9 @@ class ResumableFile {
   // completion. Its SHA-256 is then hexSha256 (64 digits).
   std::string hexDigest();
   const std::string& hexSha256() const { return hexSha256_; }
-  // The validators of the answer that completed the file (empty when it had none).
+  // The validators of the answer that completed the file (empty when it had
+  // none). A Last-Modified is given only when it is at least a second older
+  // than the answer's Date (LastModifiedIsStrong).
   const std::string& etag() const { return etag_; }
   const std::string& lastModified() const { return lastModified_; }
 
@@ -89,6 +91,7 @@ class ResumableFile {
   std::string url_;            // the URL that sent them
   std::string keptEtag_, keptLastModified_;  // and its validators for them
   std::optional<std::uint64_t> keptTotal_;   // the whole length it announced
+  std::string answerDate_;                   // the Date of the latest answer
   std::optional<std::uint64_t> expected_;
   StallRule stallRule_;
   SteadyClock clock_;

@@ -175,8 +175,35 @@ u::Error CheckCatalogueLoads(std::string_view catalogue, const std::string& name
   return {};
 }
 
+namespace {
+
+std::optional<fs::file_time_type> modifiedAt(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_time_type time = fs::last_write_time(path, ec);
+  return ec ? std::nullopt : std::optional<fs::file_time_type>(time);
+}
+
+// Servers tell versions of a file apart by its time in whole seconds (nginx's
+// ETag is the time and the size, Last-Modified the time alone): a catalogue
+// published within the second of the one it replaces, at the same size, would
+// look unchanged to every client that asks with the old validators. The new
+// file's time is therefore at least a second after the old one's.
+u::Error laterThan(const fs::path& path, std::optional<fs::file_time_type> replaced) {
+  const std::optional<fs::file_time_type> now = modifiedAt(path);
+  if (!replaced || !now || *now >= *replaced + std::chrono::seconds(1)) {
+    return {};
+  }
+  std::error_code ec;
+  fs::last_write_time(path, *replaced + std::chrono::seconds(1), ec);
+  return ec ? u::Error("cannot set the time of " + fileman::PathToUtf8(path) + ": " + ec.message()) : u::Error();
+}
+
+}  // namespace
+
 u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& seed, const std::string& outDir,
                               std::string_view baseKey, bool secondSignature) {
+  const fs::path served = fileman::PathFromUtf8(inFolder(outDir, "repo"));
+  const std::optional<fs::file_time_type> replaced = modifiedAt(served);
   const fileman::Sha1Digest digest = fileman::Sha1Of(catalogue);
   std::string signature, signature2, publicKey;
   if (u::Error e = PublicKeyOf(seed, publicKey)) {
@@ -203,6 +230,7 @@ u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& s
   if (!e) e = sink->close();
   if (!e) e = EncipherFile(plain, inFolder(outDir, "repo"), baseKey, "repo");
   fileman::RemoveQuietly(plain);
+  if (!e) e = laterThan(served, replaced);
   return e;
 }
 

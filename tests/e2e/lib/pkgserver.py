@@ -41,7 +41,8 @@ matching path prefix:
 dicts with the headers that matter ("path", "range", "if-none-match",
 "if-modified-since") and the "status" answered. `server.body_bytes` counts the
 body bytes sent, `server.wire_bytes` those and the request and header bytes. PackageServer(root, rate=bytes per second per connection,
-first_byte_delay=seconds) makes a far-away mirror of it (the benchmarks).
+first_byte_delay=seconds) makes a far-away mirror of it (the benchmarks);
+etag=False a server that sends only Last-Modified.
 
 Standard library only.
 """
@@ -194,12 +195,14 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 
     def _validators(self, body, path):
         mtime = int(os.path.getmtime(path))
-        return {"ETag": '"' + hashlib.sha1(body).hexdigest()[:16] + '"',
-                "Last-Modified": email.utils.formatdate(mtime, usegmt=True)}
+        validators = {"Last-Modified": email.utils.formatdate(mtime, usegmt=True)}
+        if self.server.owner.etag:
+            validators["ETag"] = '"' + hashlib.sha1(body).hexdigest()[:16] + '"'
+        return validators
 
     def _still_valid(self, validators):
         match = self.headers.get("If-None-Match")
-        if match is not None:
+        if match is not None and "ETag" in validators:
             return validators["ETag"] in [m.strip() for m in match.split(",")] or match.strip() == "*"
         since = self.headers.get("If-Modified-Since")
         if since is None:
@@ -266,8 +269,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 class PackageServer:
     """with PackageServer(folder) as server: server.url("a") -> "http://127.0.0.1:N/a"."""
 
-    def __init__(self, root, rate=None, first_byte_delay=0.0):
+    def __init__(self, root, rate=None, first_byte_delay=0.0, etag=True):
         self.root = str(root)
+        self.etag = etag  # False: only Last-Modified, as some servers do
         self.rate = rate
         self.first_byte_delay = first_byte_delay
         self.requests = []

@@ -169,15 +169,16 @@ def test_broken_transfer_goes_on_from_where_it_stopped(published, server, tmp_pa
     assert out.startswith("tmp: ") and out.split("\n")[1] == ".."
 
 
-def test_source_that_breaks_twice_hands_its_bytes_to_the_next(published, server, tmp_path):
+def test_source_that_breaks_twice_leaves_the_next_to_start_anew(published, server, tmp_path):
     """A source that breaks off, and again on its second try without a byte:
-    the next source continues the kept bytes."""
+    the next source is asked for the whole archive (a piece of one mirror is
+    never joined to the rest of another)."""
     sha1, size = published["sha1"], served_size(published)
     server.fault("a/", "cut", at=0.5, times=2)
     dest = tmp_path / "pkg"
     code, out, err = fetch(["unpack", sha1, host_path(dest), "1", server.url("a"), server.url("b")], tmp_path)
     assert code == 0, out + err
     assert [(e["path"].split("/")[1], e["range"], e["status"]) for e in server.log] == [
-        ("a", None, 200), ("a", f"bytes={size // 2}-", 206), ("b", f"bytes={size // 2}-", 206)]
+        ("a", None, 200), ("a", f"bytes={size // 2}-", 206), ("b", None, 200)]
     assert out.count("Скачать из 1-го источника не удалось, следующий...") == 1
-    assert server.body_bytes == size
+    assert server.body_bytes == size // 2 + size

@@ -2,6 +2,9 @@
 of the catalogue it last accepted from that source, and a 304 keeps main.repo;
 a changed catalogue, a main.repo changed on disk or another source list mean a
 full download."""
+import os
+import time
+
 import pytest
 
 from catalog import qvpm
@@ -17,6 +20,10 @@ def refreshed(site):
     cat.sections["ed"] = {"name": "Editor", "category": "tools", "version": "1"}
     cat.parts = {"ed": {"ed.exe": "v1"}}
     cat.publish()
+    # Published an hour ago: its Last-Modified is a validator (one as young as
+    # the answer's Date is not).
+    hour_ago = time.time() - 3600
+    os.utime(cat.served / "repo", (hour_ago, hour_ago))
     code, out, err = qvpm(tree, "-u", server.url())
     assert code == 0, out + err
     code, out, err = qvpm(tree, "-u")  # now with the catalogue's own source list

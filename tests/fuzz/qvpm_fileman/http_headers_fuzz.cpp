@@ -22,5 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();  // a range the parser accepted must lie inside its total
   }
   fileman::ParseContentRange(text, range);
+  fileman::LastModifiedIsStrong(headers.find("last-modified"), headers.find("date"));
+  fileman::ParseHttpDate(text);
   return 0;
 }

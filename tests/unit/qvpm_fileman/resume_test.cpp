@@ -382,5 +382,26 @@ TEST(ContentRange, Forms) {
   }
 }
 
+TEST(HttpDate, OnlyTheCurrentFormIsRead) {
+  EXPECT_EQ(ParseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"), 784111777);
+  EXPECT_EQ(ParseHttpDate(" Thu, 01 Jan 1970 00:00:00 GMT "), 0);
+  EXPECT_EQ(ParseHttpDate("Tue, 29 Feb 2028 23:59:59 GMT"), 1835481599);
+  for (const char* bad : {"", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994",
+                          "Sun, 06 Nov 1994 08:49:37 UTC", "Sun, 06 Nox 1994 08:49:37 GMT",
+                          "Sun, 6 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 24:49:37 GMT", "Sun, 0x Nov 1994 08:49:37 GMT"}) {
+    EXPECT_FALSE(ParseHttpDate(bad)) << bad;
+  }
+}
+
+TEST(HttpDate, ALastModifiedAsYoungAsTheAnswerIsNoValidator) {
+  const char* date = "Tue, 15 Dec 2026 06:40:01 GMT";
+  EXPECT_TRUE(LastModifiedIsStrong("Tue, 15 Dec 2026 06:40:00 GMT", date));
+  EXPECT_TRUE(LastModifiedIsStrong("Mon, 14 Dec 2026 06:40:01 GMT", date));
+  EXPECT_FALSE(LastModifiedIsStrong("Tue, 15 Dec 2026 06:40:01 GMT", date));
+  EXPECT_FALSE(LastModifiedIsStrong("Tue, 15 Dec 2026 06:40:05 GMT", date));
+  EXPECT_FALSE(LastModifiedIsStrong("Tue, 15 Dec 2026 06:40:00 GMT", ""));
+  EXPECT_FALSE(LastModifiedIsStrong("", date));
+}
+
 }  // namespace
 }  // namespace fileman
