@@ -117,10 +117,14 @@ u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& 
 u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringList& sources, const std::string& sha1,
                                      std::string& digest, std::string& sha256,
                                      const std::function<void(const std::string&)>& onMismatch,
-                                     const std::atomic<bool>* cancel, std::optional<std::uint64_t> length) {
+                                     const std::atomic<bool>* cancel, std::optional<std::uint64_t> length,
+                                     bool keepAcrossRuns) {
   ResumableFile file(destination, true);
   file.setCancel(cancel);
   file.setExpectedLength(length);
+  if (keepAcrossRuns) {
+    file.keepAcrossRuns();
+  }
   bool lastMismatched = false;
   u::Error e = DownloadFromUrlListWith(
       sources, sha1,

@@ -65,11 +65,14 @@ u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& 
 // "cancelled") once it becomes true; an empty list is then an error too, never
 // the end of the process. With `length` (the catalogue's exact size of the
 // archive), a source that announces or sends another length fails at once.
+// With `keepAcrossRuns` the transfer's state is kept beside `destination` and
+// what an earlier run left there is taken up (kept_transfers.h).
 u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringList& sources, const std::string& sha1,
                                      std::string& digest, std::string& sha256,
                                      const std::function<void(const std::string&)>& onMismatch,
                                      const std::atomic<bool>* cancel = nullptr,
-                                     std::optional<std::uint64_t> length = std::nullopt);
+                                     std::optional<std::uint64_t> length = std::nullopt,
+                                     bool keepAcrossRuns = false);
 
 // What one try of one source gave the list walk.
 struct SourceTry {

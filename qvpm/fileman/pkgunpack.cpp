@@ -1,7 +1,10 @@
 #include "qvpm/fileman/pkgunpack.h"
 
+#include <filesystem>
+
 #include "qvpm/fileman/crypt.h"
 #include "qvpm/fileman/download.h"
+#include "qvpm/fileman/fs.h"
 #include "qvpm/fileman/sha256_check.h"
 #include "qvpm/fileman/tempfile.h"
 #include "qvpm/uini/winpath.h"
@@ -51,14 +54,23 @@ void writeUnpackingLines(const FetchedArchive& fetched) {
 
 namespace {
 
+// Only a digest names a kept file: nothing else can reach outside the folder.
+bool IsSha1Name(const std::string& name) {
+  return name.size() == 40 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 class ArchiveFetch final : public FetchJob {
  public:
-  ArchiveFetch(const std::string& sha1, const u::StringList& sources) : sha1_(sha1), sources_(sources) {
+  ArchiveFetch(const std::string& sha1, const u::StringList& sources, const std::string& keptFolder)
+      : sha1_(sha1), sources_(sources) {
     if (sources_.empty()) {
       u::Fatal("Список источников пуст");
     }
     CheckKeystream();
-    fetched_.file = MakeTempFilePath(sha1);
+    std::error_code ec;
+    keep_ = !keptFolder.empty() && IsSha1Name(sha1) &&
+            (std::filesystem::create_directories(PathFromUtf8(keptFolder), ec), !ec);
+    fetched_.file = keep_ ? PathToUtf8(PathFromUtf8(keptFolder) / sha1) : MakeTempFilePath(sha1);
   }
   ~ArchiveFetch() override {
     if (!taken_) {
@@ -76,7 +88,7 @@ class ArchiveFetch final : public FetchJob {
           u::WriteOut("\ndownload - ok, unpacking");
           u::WriteErr("\nhash: " + digest + "\n");
         },
-        &cancel);
+        &cancel, std::nullopt, keep_);
     fetched_.transcript = recording.take();
   }
 
@@ -98,16 +110,19 @@ class ArchiveFetch final : public FetchJob {
   FetchedArchive fetched_;
   u::Error error_{"не удалось скачать файл"};  // until a run says otherwise
   bool taken_ = false;
+  bool keep_ = false;  // the archive arrives in the kept folder
 };
 
 }  // namespace
 
-std::unique_ptr<FetchJob> PrepareArchiveFetch(const std::string& sha1, const u::StringList& sources) {
-  return std::make_unique<ArchiveFetch>(sha1, sources);
+std::unique_ptr<FetchJob> PrepareArchiveFetch(const std::string& sha1, const u::StringList& sources,
+                                              const std::string& keptFolder) {
+  return std::make_unique<ArchiveFetch>(sha1, sources, keptFolder);
 }
 
-u::Error FetchArchive(const std::string& sha1, u::StringList& sources, FetchedArchive& fetched) {
-  const std::unique_ptr<FetchJob> job = PrepareArchiveFetch(sha1, sources);
+u::Error FetchArchive(const std::string& sha1, u::StringList& sources, FetchedArchive& fetched,
+                      const std::string& keptFolder) {
+  const std::unique_ptr<FetchJob> job = PrepareArchiveFetch(sha1, sources, keptFolder);
   const std::atomic<bool> never{false};
   job->run(never);
   return job->take(sources, fetched);

@@ -26,7 +26,8 @@ struct FetchedArchive {
 // Nothing is written on the way; on failure the download's output is written
 // out and no file is left. Errors: that of the list download ("не удалось
 // скачать файл"), "не сопадает хэш!" when the last source served other bytes.
-u::Error FetchArchive(const std::string& sha1, u::StringList& sources, FetchedArchive& fetched);
+u::Error FetchArchive(const std::string& sha1, u::StringList& sources, FetchedArchive& fetched,
+                      const std::string& keptFolder = "");
 
 // No error when the fetched archive has the SHA-256 `expected` or `expected` is
 // empty. Otherwise the download's output and the lines of a source that served
@@ -52,8 +53,11 @@ class FetchJob {
 // Sets the download of `sha1` up on the calling thread, where the process may
 // end: "Список источников пуст" for an empty list, the temporary file that
 // cannot be cleared, a cipher the library cannot make ("Fatal error"). A job
-// destroyed before its archive was taken removes the file.
-std::unique_ptr<FetchJob> PrepareArchiveFetch(const std::string& sha1, const u::StringList& sources);
+// destroyed before its archive was taken removes the file. With `keptFolder`
+// (native), the archive arrives in that folder under its digest and a transfer
+// cut by the end of the process is taken up by the next run (kept_transfers.h).
+std::unique_ptr<FetchJob> PrepareArchiveFetch(const std::string& sha1, const u::StringList& sources,
+                                              const std::string& keptFolder = "");
 
 // Extracts a fetched archive into a staging folder of `destination` (see
 // staging.h); nothing is written on the way. On failure the download's lines

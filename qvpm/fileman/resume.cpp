@@ -5,6 +5,7 @@
 #include "qvpm/fileman/fs.h"
 #include "qvpm/fileman/helpers.h"
 #include "qvpm/fileman/http_headers.h"
+#include "qvpm/fileman/kept_transfers.h"
 #include "qvpm/fileman/prefetch.h"
 #include "qvpm/fileman/tempfile.h"
 #include "qvpm/fileman/transfer_guard.h"
@@ -85,7 +86,47 @@ void ResumableFile::discard() {
     RemoveQuietly(destination_);
     created_ = false;
   }
+  if (keepState_) {
+    ForgetKeptTransfer(destination_);
+  }
   restart();
+}
+
+void ResumableFile::keepAcrossRuns() {
+  keepState_ = true;
+  const std::optional<KeptTransfer> kept = LoadKeptTransfer(destination_);
+  if (!kept) {
+    return;
+  }
+  created_ = true;
+  std::FILE* raw = nullptr;
+  if (OpenFile(destination_, "rb", raw)) {
+    discard();
+    return;
+  }
+  FileReader reader(raw);
+  std::vector<char> buffer(kProgressChunk);
+  std::uint64_t size = 0;
+  for (std::size_t got = 1; got > 0;) {
+    if (reader.read(buffer.data(), buffer.size(), got)) {
+      discard();
+      return;
+    }
+    sha_->update(buffer.data(), got);
+    sha256_->update(buffer.data(), got);
+    size += got;
+  }
+  if (kept->total && size >= *kept->total) {
+    discard();  // a whole file that was never checked, or more: nothing to continue
+    return;
+  }
+  kept_ = size;
+  url_ = kept->url;
+  name_ = decipher_ ? UrlBaseName(url_) : std::string();
+  keptEtag_ = kept->etag;
+  keptLastModified_ = kept->lastModified;
+  keptTotal_ = kept->total;
+  u::Debug("resume: taking up the transfer an earlier run left:", url_);
 }
 
 std::string ResumableFile::hexDigest() {
@@ -181,6 +222,9 @@ ResumableFile::Try ResumableFile::attempt(const std::string& url, HttpRequest as
     keptEtag_ = response->header("ETag");
     keptLastModified_ = response->header("Last-Modified");
     keptTotal_ = announcedTotal(status, *response);
+    if (keepState_) {
+      SaveKeptTransfer(destination_, {url, keptEtag_, keptLastModified_, keptTotal_});
+    }
   }
   return receive(std::move(response), url, append);
 }
@@ -230,6 +274,9 @@ ResumableFile::Try ResumableFile::receive(std::unique_ptr<HttpResponse> response
     return {copied.error, copied.count > 0 && !guard.stalled};
   }
   complete_ = true;
+  if (keepState_) {
+    ForgetKeptTransfer(destination_);  // whole now: the caller checks and uses it
+  }
   etag_ = keptEtag_;
   lastModified_ = LastModifiedIsStrong(keptLastModified_, answerDate_) ? keptLastModified_ : std::string();
   return {u::Error(), false, false, append};

@@ -75,6 +75,11 @@ class ResumableFile {
   // Removes what this object wrote; the next try starts from nothing.
   void discard();
 
+  // Keeps the transfer's state beside the destination while bytes arrive, so
+  // that a later run can take it up (kept_transfers.h), and takes up what an
+  // earlier run left there: its bytes (digested again) and their source.
+  void keepAcrossRuns();
+
  private:
   HttpRequest requestFor(const std::string& url, HttpRequest request);
   Try receive(std::unique_ptr<HttpResponse> response, const std::string& url, bool append);
@@ -101,6 +106,7 @@ class ResumableFile {
   std::string hexSha256_;
   bool complete_ = false;
   bool created_ = false;       // the destination is ours to remove
+  bool keepState_ = false;     // a state file goes beside the destination
   std::string etag_, lastModified_;
 };
 

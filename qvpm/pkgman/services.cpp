@@ -1,6 +1,12 @@
 #include "qvpm/pkgman/services.h"
 
+#include <chrono>
+#include <set>
+
+#include "qvpm/fileman/kept_transfers.h"
 #include "qvpm/fileman/tempfile.h"
+#include "qvpm/uini/fsys.h"
+#include "qvpm/uini/winpath.h"
 
 namespace pkgman {
 namespace {
@@ -8,12 +14,15 @@ namespace {
 class FileArchives final : public ArchiveStore {
  public:
   u::Error fetch(const std::string& sha1, u::StringList& sources, fileman::FetchedArchive& fetched) override {
-    return fileman::FetchArchive(sha1, sources, fetched);
+    return fileman::FetchArchive(sha1, sources, fetched, keptFolder());
   }
 
   std::unique_ptr<fileman::FetchJob> prepareFetch(const std::string& sha1, const u::StringList& sources) override {
-    return fileman::PrepareArchiveFetch(sha1, sources);
+    return fileman::PrepareArchiveFetch(sha1, sources, keptFolder());
   }
+
+  // Archives are fetched into the user's folder of kept transfers.
+  void keepFor(State& state) { state_ = &state; }
 
   void clearStaging(const std::string& destination) override { fileman::ClearStaging(destination); }
 
@@ -29,6 +38,32 @@ class FileArchives final : public ArchiveStore {
 
   void discard(const fileman::FetchedArchive& fetched) override { fileman::RemoveQuietly(fetched.file); }
   void discardStaged(const fileman::StagedArchive& staged) override { fileman::DiscardStaged(staged); }
+
+ private:
+  // The folder of kept transfers; on first use, what nobody will continue
+  // there is removed (pieces of archives the catalogue no longer names, or
+  // untouched for a week).
+  std::string keptFolder() {
+    if (state_ == nullptr) {
+      return {};
+    }
+    const std::string folder =
+        uini::fsys::NativePath(uini::winpath::Join({state_->userDir, fileman::kKeptTransfersFolder}));
+    if (!pruned_ && state_->main) {
+      pruned_ = true;
+      std::set<std::string> wanted;
+      for (const auto& [id, p] : state_->main->packages) {
+        wanted.insert(p->sha1());
+      }
+      fileman::PruneKeptTransfers(folder, wanted, std::chrono::duration_cast<std::chrono::seconds>(
+                                                      std::chrono::system_clock::now().time_since_epoch())
+                                                      .count());
+    }
+    return folder;
+  }
+
+  State* state_ = nullptr;
+  bool pruned_ = false;
 };
 
 }  // namespace
@@ -39,6 +74,7 @@ ArchiveStore& SystemArchives() {
 }
 
 Services SystemServices(State& state, DeferredService& deferred) {
+  static_cast<FileArchives&>(SystemArchives()).keepFor(state);
   return Services{state, deferred, vxutils::SystemRunner(), SystemCommands(), SystemArchives(),
                   sysinfo::SystemProcessApi()};
 }

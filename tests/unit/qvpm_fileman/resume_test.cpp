@@ -8,6 +8,7 @@
 #include "qvpm/fileman/download.h"
 #include "qvpm/fileman/gcrypt_calls.h"
 #include "qvpm/fileman/http_headers.h"
+#include "qvpm/fileman/kept_transfers.h"
 #include "qvpm/fileman/resume.h"
 #include "test_support.h"
 
@@ -380,6 +381,78 @@ TEST(ContentRange, Forms) {
                           "bytes 0-1/", "bytes 1/2-3", "bytes 0-99999999999999999999999/*", "bytes +1-2/3"}) {
     EXPECT_FALSE(ParseContentRange(bad, range)) << bad;
   }
+}
+
+TEST_F(Resume, AnotherRunTakesUpWhatAKilledOneLeft) {
+  const std::uint64_t at = kChunk + 700;
+  servers.byPrefix["http://a"] = breaking(at, "\"v1\"");
+  testing::internal::CaptureStdout();
+  {
+    ResumableFile first(dest, true, servers.getter());
+    first.keepAcrossRuns();
+    EXPECT_TRUE(first.attempt("http://a/" + name).grew);
+  }  // the run ends without cleaning up, as a killed one does
+  EXPECT_TRUE(std::filesystem::exists(KeptStatePath(dest)));
+  ResumableFile other(dest + "x", true, servers.getter());
+  other.keepAcrossRuns();
+  EXPECT_EQ(other.size(), 0u);  // another archive's file: nothing to take up
+  ResumableFile next(dest, true, servers.getter());
+  next.keepAcrossRuns();
+  EXPECT_EQ(next.size(), at);
+  const ResumableFile::Try done = next.attempt("http://a/" + name);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(done.error) << done.error.text();
+  EXPECT_TRUE(done.continued);
+  EXPECT_EQ(servers.requests.back(), (Request{"http://a/f0", at, ""}));
+  EXPECT_EQ(next.hexDigest(), sha1Of(plain));  // the kept bytes were digested again
+  EXPECT_FALSE(std::filesystem::exists(KeptStatePath(dest)));
+}
+
+TEST_F(Resume, AKeptPieceOfAnotherSourceOrAChangedFileStartsAnew) {
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed file" : "another source");
+    servers.byPrefix = {{"http://a", breaking(kChunk, "\"v1\"")}};
+    testing::internal::CaptureStdout();
+    {
+      ResumableFile first(dest, true, servers.getter());
+      first.keepAcrossRuns();
+      EXPECT_TRUE(first.attempt("http://a/" + name).grew);
+    }
+    Behaviour now;
+    now.etag = changed ? "\"v2\"" : "\"v1\"";
+    servers.byPrefix = {{"http://", now}};
+    ResumableFile next(dest, true, servers.getter());
+    next.keepAcrossRuns();
+    const std::string url = changed ? "http://a/" + name : "http://b/" + name;
+    ResumableFile::Try done = next.attempt(url);
+    if (changed) {  // the 206 says another file: one whole transfer
+      EXPECT_TRUE(done.error && done.grew);
+      done = next.attempt(url);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(done.error) << done.error.text();
+    EXPECT_EQ(servers.requests.back().rangeStart, 0u);
+    EXPECT_EQ(fileman_test::ReadBytes(dest), plain);
+  }
+}
+
+TEST(KeptTransfers, PiecesNobodyWillContinueAreRemoved) {
+  fileman_test::ScratchDir dir;
+  const std::string a(40, 'a'), b(40, 'b'), c(40, 'c');
+  for (const std::string& name : {a, b, c}) {
+    fileman_test::WriteBytes(dir.path(name), "piece");
+    SaveKeptTransfer(dir.path(name), {"http://s/" + name, "", "", 100});
+  }
+  const auto weekAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 8);
+  std::filesystem::last_write_time(dir.path(c), weekAgo);
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  PruneKeptTransfers(dir.path(""), {a, c}, now);
+  EXPECT_TRUE(std::filesystem::exists(dir.path(a)));
+  EXPECT_TRUE(LoadKeptTransfer(dir.path(a)).has_value());
+  EXPECT_FALSE(std::filesystem::exists(dir.path(b)));  // no longer in the catalogue
+  EXPECT_FALSE(std::filesystem::exists(KeptStatePath(dir.path(b))));
+  EXPECT_FALSE(std::filesystem::exists(dir.path(c)));  // untouched for a week
 }
 
 TEST(HttpDate, OnlyTheCurrentFormIsRead) {
