@@ -13,7 +13,10 @@ answer, like a mirror far away) and measures:
      time, at most 1.2 of curl);
   2. `qvpm -i` of a 64 MB package whose transfer breaks once at 60 %: the body
      bytes served in all, as a share of the archive (goal: at most 1.1);
-  3. `qvpm -u` against an unchanged 8 MB catalogue: the bytes on the wire
+  3. `qvpm -i` of a 24 MB package killed when half of its archive has arrived,
+     then run again: the body bytes served to both runs, as a share of the
+     archive (goal: at most 1.1);
+  4. `qvpm -u` against an unchanged 8 MB catalogue: the bytes on the wire
      (requests, headers and bodies; goal: under 2 KB) and the time against a
      full refresh of the same catalogue (goal: at most 0.3).
 
@@ -161,6 +164,31 @@ def broken_transfer(bench, server, served):
     print(f"   served / size  {served_bytes / size:5.3f}   (goal <= 1.1)")
 
 
+def killed_transfer(bench, server, served):
+    sha1 = bench.pack("kept", {"big.bin": os.urandom(24 * MB)})
+    bench.publish(f"[_meta]\nsources = {server.url()}\n" + root_package("kept", sha1), served)
+    size = os.path.getsize(os.path.join(served, sha1))
+    tree = bench.fresh_tree("hostkept", server.url())
+    partial = os.path.join(tree, "user", "partial", sha1)
+    before = server.body_bytes
+    proc = subprocess.Popen(bench.programs.argv("bin", "qvpm", "-i", "kept", "-dest", bench.host(tree)),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    end = time.monotonic() + 300
+    while proc.poll() is None and time.monotonic() < end and not (
+            os.path.exists(partial) and os.path.getsize(partial) >= size // 2):
+        time.sleep(0.01)
+    proc.kill()
+    proc.wait()
+    kept = os.path.getsize(partial) if os.path.exists(partial) else 0
+    seconds = bench.qvpm(tree, "-i", "kept")
+    served_bytes = server.body_bytes - before
+    ranges = [e["range"] for e in server.log if e["path"].endswith(sha1)]
+    assert os.path.getsize(os.path.join(tree, "kept", "big.bin")) == 24 * MB
+    print(f"24 MB killed at {kept / size:.0%}, then run again: {served_bytes / MB:.1f} MiB served for a "
+          f"{size / MB:.1f} MiB archive, the second run {seconds:.2f} s, requests' ranges {ranges}")
+    print(f"   served / size  {served_bytes / size:5.3f}   (goal <= 1.1)")
+
+
 def catalogue_text(url, megabytes, random_key=False):
     """A catalogue from the listing bench's generator whose text (or, with
     `random_key`, whose compressed form: each package carries a key of random
@@ -221,7 +249,7 @@ def main():
     ap.add_argument("--delay-ms", type=float, default=80)
     ap.add_argument("--runs", type=int, default=2)
     ap.add_argument("--work", default="/tmp/qvbench-downloads")
-    ap.add_argument("--steps", default="parallel,resume,refresh")
+    ap.add_argument("--steps", default="parallel,resume,kill,refresh")
     args = ap.parse_args()
     args.work = os.path.abspath(args.work)
     fileman_bench.fresh_folder(args.work)
@@ -229,7 +257,8 @@ def main():
     mode = "wine" if args.wine else "native"
     print(f"{mode}: {args.rate_mb:g} MB/s per connection, {args.delay_ms:g} ms before each answer")
     with bench.programs.session():
-        steps = {"parallel": parallel_install, "resume": broken_transfer, "refresh": conditional_refresh}
+        steps = {"parallel": parallel_install, "resume": broken_transfer, "kill": killed_transfer,
+                 "refresh": conditional_refresh}
         for step in (steps[name] for name in args.steps.split(",")):
             served = fileman_bench.fresh_folder(os.path.join(args.work, "served"))
             fileman_bench.fresh_folder(os.path.join(args.work, "parts"))

@@ -11,6 +11,7 @@
 #include "qvpm/fileman/http_errors.h"
 #include "qvpm/fileman/http_proxy.h"
 #include "qvpm/fileman/http_headers.h"
+#include "qvpm/fileman/url_parts.h"
 
 namespace fileman {
 namespace {
@@ -105,6 +106,12 @@ u::Error CurlResponse::transferError(CURLcode code) const {
 }
 
 u::Error CurlResponse::start() {
+  // The address is checked as the Windows client splits it, so that both
+  // builds take and refuse the same sources.
+  UrlParts parts;
+  if (u::Error e = SplitUrl(url_, parts)) {
+    return u::Error("Get \"" + url_ + "\": " + e.text());
+  }
   ensureCurl();
   easy_ = curl_easy_init();
   multi_ = curl_multi_init();

@@ -15,6 +15,7 @@
 #include "qvpm/fileman/http_headers.h"
 #include "qvpm/fileman/http_proxy.h"
 #include "qvpm/fileman/http_win32_net.h"
+#include "qvpm/fileman/url_parts.h"
 #include "qvpm/uini/helpers.h"
 
 namespace fileman {
@@ -40,7 +41,7 @@ class WinHttpResponse : public HttpResponse {
 
  private:
   u::Error lastError() const { return u::Error(WinHttpFailure(GetLastError(), net_, url_)); }
-  u::Error connect(const URL_COMPONENTS& parts, const std::wstring& host);
+  u::Error connect(const UrlParts& parts);
   void readHeaders();
   u::Error send(const std::wstring& headers);
 
@@ -54,20 +55,20 @@ class WinHttpResponse : public HttpResponse {
   std::uint64_t received_ = 0;
 };
 
-u::Error WinHttpResponse::connect(const URL_COMPONENTS& parts, const std::wstring& host) {
+u::Error WinHttpResponse::connect(const UrlParts& parts) {
+  const std::wstring host = win32::Widen(parts.host);
   session_.value = OpenSession(win32::Widen(url_));
   // Sending the request and each wait for response bytes end after the stall time.
   const int stall = kStallSeconds * 1000;
   if (session_.value == nullptr || !WinHttpSetTimeouts(session_.value, 0, 1000, stall, stall)) {
     return lastError();
   }
-  connection_.value = WinHttpConnect(session_.value, host.c_str(), parts.nPort, 0);
+  connection_.value = WinHttpConnect(session_.value, host.c_str(), parts.port, 0);
   if (connection_.value == nullptr) {
     return lastError();
   }
-  const std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength + parts.dwExtraInfoLength);
-  const DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
-  request_.value = WinHttpOpenRequest(connection_.value, L"GET", path.empty() ? L"/" : path.c_str(), nullptr,
+  const DWORD flags = parts.secure ? WINHTTP_FLAG_SECURE : 0;
+  request_.value = WinHttpOpenRequest(connection_.value, L"GET", win32::Widen(parts.target).c_str(), nullptr,
                                       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
   if (request_.value == nullptr) {
     return lastError();
@@ -130,17 +131,11 @@ std::string WinHttpResponse::header(std::string_view name) const {
 }
 
 u::Error WinHttpResponse::start() {
-  const std::wstring wide = win32::Widen(url_);
-  URL_COMPONENTS parts{};
-  parts.dwStructSize = sizeof parts;
-  parts.dwHostNameLength = static_cast<DWORD>(-1);
-  parts.dwUrlPathLength = static_cast<DWORD>(-1);
-  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-  if (!WinHttpCrackUrl(wide.c_str(), 0, 0, &parts)) {
-    return lastError();
+  UrlParts parts;
+  if (u::Error e = SplitUrl(url_, parts)) {
+    return u::Error("Get \"" + url_ + "\": " + e.text());
   }
-  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-  if (u::Error e = connect(parts, host)) {
+  if (u::Error e = connect(parts)) {
     return e;
   }
   std::wstring headers;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text/case.h"
+#include "qvpm/fileman/url_parts.h"
 #include "qvpm/sysinfo/processes.h"
 #include "qvpm/uini/fsys.h"
 #include "qvpm/uini/winpath.h"
@@ -45,7 +46,7 @@ State InitPaths(const u::StringList& argv, const std::string& exePath) {
 void LoadLocal(State& state) {
   if (fileExists(state.localRepoPath)) {
     state.local = RepoLoad(state.localRepoPath);
-    state.sources = state.local.GetSources();
+    state.sources = fileman::UsableSources(state.local.GetSources());
   } else {
     state.local.path = state.localRepoPath;
   }

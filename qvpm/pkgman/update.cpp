@@ -8,6 +8,7 @@
 #include "qvpm/fileman/signed_zip.h"
 #include "qvpm/fileman/signer_note.h"
 #include "qvpm/fileman/tempfile.h"
+#include "qvpm/fileman/url_parts.h"
 #include "qvpm/pkgman/catalogue_trust.h"
 #include "qvpm/pkgman/console_sink.h"
 #include "qvpm/pkgman/fetch_ahead.h"
@@ -261,7 +262,7 @@ bool UpdateIcons(Services& sv, const Package& p) {
 void RepoUpdate(Services& sv, const std::string& operand, bool dumpini, const std::function<void()>& selfUpdate) {
   const bool all = operand == "all";
   if (!operand.empty() && !all) {
-    sv.state.sources = {operand};
+    sv.state.sources = fileman::UsableSources({operand});
   }
   u::WriteOut("Обновление репозитория...\n");
   Repository catalogue;

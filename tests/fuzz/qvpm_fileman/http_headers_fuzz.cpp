@@ -1,10 +1,11 @@
 // Response headers as a server may send them: every line into the header list,
-// then the range it announces read back.
+// then the range and the dates it announces read back; the same text as an address.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "qvpm/fileman/http_headers.h"
+#include "qvpm/fileman/url_parts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -24,5 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fileman::ParseContentRange(text, range);
   fileman::LastModifiedIsStrong(headers.find("last-modified"), headers.find("date"));
   fileman::ParseHttpDate(text);
+  fileman::UrlParts parts;
+  if (!fileman::SplitUrl(text, parts) && (parts.host.empty() || parts.target.empty() || parts.target[0] != '/')) {
+    __builtin_trap();  // an accepted address always has a host and a target
+  }
   return 0;
 }
