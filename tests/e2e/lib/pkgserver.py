@@ -42,7 +42,7 @@ dicts with the headers that matter ("path", "range", "if-none-match",
 "if-modified-since") and the "status" answered. `server.body_bytes` counts the
 body bytes sent, `server.wire_bytes` those and the request and header bytes. PackageServer(root, rate=bytes per second per connection,
 first_byte_delay=seconds) makes a far-away mirror of it (the benchmarks);
-etag=False a server that sends only Last-Modified.
+etag=False a server that sends only Last-Modified; ipv6=True one on [::1].
 
 Standard library only.
 """
@@ -52,6 +52,7 @@ import hashlib
 import http.server
 import os
 import re
+import socket
 import threading
 import time
 
@@ -266,10 +267,14 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(pause)
 
 
+class _Http6(http.server.ThreadingHTTPServer):
+    address_family = socket.AF_INET6
+
+
 class PackageServer:
     """with PackageServer(folder) as server: server.url("a") -> "http://127.0.0.1:N/a"."""
 
-    def __init__(self, root, rate=None, first_byte_delay=0.0, etag=True):
+    def __init__(self, root, rate=None, first_byte_delay=0.0, etag=True, ipv6=False):
         self.root = str(root)
         self.etag = etag  # False: only Last-Modified, as some servers do
         self.rate = rate
@@ -285,7 +290,8 @@ class PackageServer:
         self._cuts = {}
         self._faults = {}
         self.closing = threading.Event()  # ends stalled answers
-        self._http = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _Handler)
+        self.host = "::1" if ipv6 else "127.0.0.1"
+        self._http = (_Http6 if ipv6 else http.server.ThreadingHTTPServer)((self.host, 0), _Handler)
         self._http.daemon_threads = True
         self._http.owner = self
         self._thread = threading.Thread(target=self._http.serve_forever, daemon=True)
@@ -295,7 +301,8 @@ class PackageServer:
         return self._http.server_address[1]
 
     def url(self, prefix=""):
-        base = f"http://127.0.0.1:{self.port}"
+        host = f"[{self.host}]" if ":" in self.host else self.host
+        base = f"http://{host}:{self.port}"
         return f"{base}/{prefix}" if prefix else base
 
     def fault(self, prefix, mode, **options):
