@@ -42,6 +42,9 @@ class HttpResponse : public Reader {
   // The value of the final response's header `name` (compared without regard
   // to case), blanks around it removed; empty when it is absent.
   virtual std::string header(std::string_view name) const = 0;
+  // From another thread than the reader's: ends the transfer, so that a read
+  // in progress returns an error at once and every later read fails. Once.
+  virtual void abort() {}
 };
 
 // Sends the request and waits for the final response's status. A transport

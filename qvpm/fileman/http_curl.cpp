@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "qvpm/fileman/http.h"
@@ -33,6 +34,10 @@ class CurlResponse : public HttpResponse {
   int status() const override { return status_; }
   std::string header(std::string_view name) const override { return headers_.find(name); }
   u::Error read(char* buffer, std::size_t capacity, std::size_t& got) override;
+  void abort() override {
+    aborted_ = true;
+    curl_multi_wakeup(multi_);  // a poll in progress returns now
+  }
 
  private:
   static size_t onData(char* data, size_t size, size_t count, void* self);
@@ -54,6 +59,7 @@ class CurlResponse : public HttpResponse {
   CURLcode result_ = CURLE_OK;
   int status_ = 0;
   CurlConnectState net_;
+  std::atomic<bool> aborted_{false};
 };
 
 CurlResponse::~CurlResponse() {
@@ -152,7 +158,7 @@ u::Error CurlResponse::start() {
 
 u::Error CurlResponse::pump() {
   while (!done_ && pending_.size() == offset_) {
-    if (request_.cancel != nullptr && request_.cancel->load()) {
+    if (aborted_ || (request_.cancel != nullptr && request_.cancel->load())) {
       return u::Error("Get \"" + url_ + "\": cancelled");
     }
     if (paused_) {

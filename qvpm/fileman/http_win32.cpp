@@ -7,6 +7,7 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string_view>
 
@@ -21,14 +22,16 @@
 namespace fileman {
 namespace {
 
-// Owns one WinHTTP handle.
+// Owns one WinHTTP handle; `close` may come first, from another thread.
 struct InternetHandle {
   HINTERNET value = nullptr;
-  ~InternetHandle() {
-    if (value != nullptr) {
+  std::atomic<bool> closed{false};
+  void close() {
+    if (value != nullptr && !closed.exchange(true)) {
       WinHttpCloseHandle(value);
     }
   }
+  ~InternetHandle() { close(); }
 };
 
 class WinHttpResponse : public HttpResponse {
@@ -38,6 +41,9 @@ class WinHttpResponse : public HttpResponse {
   int status() const override { return status_; }
   std::string header(std::string_view name) const override;
   u::Error read(char* buffer, std::size_t capacity, std::size_t& got) override;
+  // Closing the request from the waiting side makes a blocked synchronous
+  // call return at once (it would otherwise wait for the stall time).
+  void abort() override { request_.close(); }
 
  private:
   u::Error lastError() const { return u::Error(WinHttpFailure(GetLastError(), net_, url_)); }

@@ -1,6 +1,7 @@
 #include "qvpm/fileman/prefetch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -25,8 +26,8 @@ struct Chunk {
 
 class PrefetchReader : public Reader {
  public:
-  PrefetchReader(std::unique_ptr<Reader> source, std::size_t chunkSize, std::size_t depth)
-      : source_(std::move(source)), chunkSize_(std::max<std::size_t>(chunkSize, 1)),
+  PrefetchReader(std::unique_ptr<Reader> source, std::size_t chunkSize, std::size_t depth, PrefetchCancel stop)
+      : source_(std::move(source)), stop_(std::move(stop)), chunkSize_(std::max<std::size_t>(chunkSize, 1)),
         // the chunks waiting, plus the one being filled and the one being read
         chunkLimit_(std::max<std::size_t>(depth, 1) + 2) {
     // Without a thread of its own the reader reads its source in turn.
@@ -54,8 +55,12 @@ class PrefetchReader : public Reader {
         return current_->error;
       }
       recycle(std::move(current_));
-      current_ = takeFull();
+      current_ = cancelled_ ? nullptr : takeFull();
       offset_ = 0;
+      if (!current_) {
+        cancelled_ = true;  // the producer has ended: every later read fails alike
+        return u::Error("cancelled");
+      }
       if (current_->size == 0) {  // only a last chunk is ever empty
         return current_->error;
       }
@@ -120,10 +125,29 @@ class PrefetchReader : public Reader {
     return chunk;
   }
 
-  // The next filled chunk; the producer always ends with a last one.
+  // The next filled chunk; the producer always ends with a last one. None
+  // when the wait was cancelled: the source was interrupted and the producer
+  // has ended.
   std::unique_ptr<Chunk> takeFull() {
     std::unique_lock<std::mutex> lock(mutex_);
-    hasData_.wait(lock, [this] { return !full_.empty(); });
+    const auto ready = [this] { return !full_.empty(); };
+    while (!ready()) {
+      if (stop_.cancel == nullptr) {
+        hasData_.wait(lock, ready);
+        break;
+      }
+      // Looked at ten times a second: a cancel never waits for the source.
+      if (!hasData_.wait_for(lock, std::chrono::milliseconds(100), ready) && stop_.cancel->load()) {
+        lock.unlock();
+        if (stop_.interrupt) {
+          stop_.interrupt();
+        }
+        stopping_ = true;
+        hasRoom_.notify_all();
+        producer_.join();
+        return nullptr;
+      }
+    }
     std::unique_ptr<Chunk> chunk = std::move(full_.front());
     full_.pop_front();
     return chunk;
@@ -142,6 +166,7 @@ class PrefetchReader : public Reader {
 
   std::unique_ptr<Reader> source_;  // used only by the producer once it runs, or by read() when direct_
   bool direct_ = false;             // no producer: read() reads the source itself
+  PrefetchCancel stop_;
   const std::size_t chunkSize_;
   const std::size_t chunkLimit_;
 
@@ -155,6 +180,7 @@ class PrefetchReader : public Reader {
   // The consumer's side, touched only by read().
   std::unique_ptr<Chunk> current_;
   std::size_t offset_ = 0;
+  bool cancelled_ = false;
 
   std::thread producer_;  // started last, when everything it uses exists
 };
@@ -162,7 +188,11 @@ class PrefetchReader : public Reader {
 }  // namespace
 
 std::unique_ptr<Reader> Prefetch(std::unique_ptr<Reader> source, std::size_t chunkSize, std::size_t depth) {
-  return std::make_unique<PrefetchReader>(std::move(source), chunkSize, depth);
+  return std::make_unique<PrefetchReader>(std::move(source), chunkSize, depth, PrefetchCancel{});
+}
+
+std::unique_ptr<Reader> Prefetch(std::unique_ptr<Reader> source, PrefetchCancel stop) {
+  return std::make_unique<PrefetchReader>(std::move(source), kPrefetchChunk, kPrefetchDepth, std::move(stop));
 }
 
 }  // namespace fileman

@@ -2,7 +2,9 @@
 // deciphered) is read on a background thread into a few fixed chunks while the
 // caller consumes the earlier ones, so that receiving and writing overlap.
 #pragma once
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "qvpm/fileman/stream.h"
@@ -21,5 +23,17 @@ inline constexpr std::size_t kPrefetchDepth = 4;
 // it; the thread is joined on every path.
 std::unique_ptr<Reader> Prefetch(std::unique_ptr<Reader> source, std::size_t chunkSize = kPrefetchChunk,
                                  std::size_t depth = kPrefetchDepth);
+
+// When to stop waiting for a source that may block: once `cancel` is true, a
+// read waiting for the background thread calls `interrupt` (which must make
+// the source's read in progress return, from this other thread) and then
+// fails with "cancelled" after the thread's read has returned.
+struct PrefetchCancel {
+  const std::atomic<bool>* cancel = nullptr;
+  std::function<void()> interrupt;
+};
+
+// Prefetch whose waits give up as `stop` says.
+std::unique_ptr<Reader> Prefetch(std::unique_ptr<Reader> source, PrefetchCancel stop);
 
 }  // namespace fileman

@@ -249,11 +249,12 @@ ResumableFile::Try ResumableFile::receive(std::unique_ptr<HttpResponse> response
   if (expected_) {
     left = *expected_ > kept_ ? *expected_ - kept_ : 0;
   }
+  HttpResponse* http = response.get();  // lives until `body` is reset
   std::unique_ptr<Reader> body = GuardTransfer(std::move(response), url, left, guard, stallRule_, clock_);
   if (cipher) {
     body = CipherReaderOf(std::move(body), std::move(cipher));
   }
-  body = Prefetch(std::move(body));
+  body = Prefetch(std::move(body), PrefetchCancel{cancel_, [http] { http->abort(); }});
   const CopyResult copied = CopyProgress(summing, *body, kept_);
   body.reset();  // joins the receiving thread and closes the response
   const u::Error closed = file.close();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "qvpm/fileman/prefetch.h"
 
@@ -136,6 +138,47 @@ TEST(Prefetch, ReadsAheadOnlyAsFarAsTheQueueAllows) {
   reader.reset();  // joined: the count no longer moves
   // One chunk read by us, two waiting, one being filled when stopped.
   EXPECT_LE(reads.load(), 5);
+}
+
+}  // namespace
+}  // namespace fileman
+
+namespace fileman {
+namespace {
+
+// A source whose read blocks until it is interrupted from another thread, as
+// a synchronous HTTP read of a silent server does.
+class BlockedSource : public Reader {
+ public:
+  u::Error read(char*, std::size_t, std::size_t& got) override {
+    got = 0;
+    std::unique_lock<std::mutex> lock(mutex);
+    released.wait(lock, [this] { return interrupted; });
+    return u::Error("connection closed");
+  }
+  void interrupt() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      interrupted = true;
+    }
+    released.notify_all();
+  }
+  std::mutex mutex;
+  std::condition_variable released;
+  bool interrupted = false;
+};
+
+TEST(Prefetch, ACancelInterruptsASourceThatBlocks) {
+  auto source = std::make_unique<BlockedSource>();
+  BlockedSource* blocked = source.get();
+  std::atomic<bool> cancel{true};
+  const auto reader = Prefetch(std::move(source), PrefetchCancel{&cancel, [blocked] { blocked->interrupt(); }});
+  char buffer[16];
+  std::size_t got = 1;
+  EXPECT_EQ(reader->read(buffer, sizeof buffer, got).text(), "cancelled");
+  EXPECT_EQ(got, 0u);
+  EXPECT_TRUE(blocked->interrupted);
+  EXPECT_EQ(reader->read(buffer, sizeof buffer, got).text(), "cancelled");  // and stays so
 }
 
 }  // namespace
