@@ -61,8 +61,9 @@ bool IsSha1Name(const std::string& name) {
 
 class ArchiveFetch final : public FetchJob {
  public:
-  ArchiveFetch(const std::string& sha1, const u::StringList& sources, const std::string& keptFolder)
-      : sha1_(sha1), sources_(sources) {
+  ArchiveFetch(const std::string& sha1, const u::StringList& sources, const std::string& keptFolder,
+               std::optional<std::uint64_t> length)
+      : sha1_(sha1), sources_(sources), length_(length) {
     if (sources_.empty()) {
       u::Fatal("Список источников пуст");
     }
@@ -88,7 +89,7 @@ class ArchiveFetch final : public FetchJob {
           u::WriteOut("\ndownload - ok, unpacking");
           u::WriteErr("\nhash: " + digest + "\n");
         },
-        &cancel, std::nullopt, keep_);
+        &cancel, length_, keep_);
     fetched_.transcript = recording.take();
   }
 
@@ -111,18 +112,19 @@ class ArchiveFetch final : public FetchJob {
   u::Error error_{"не удалось скачать файл"};  // until a run says otherwise
   bool taken_ = false;
   bool keep_ = false;  // the archive arrives in the kept folder
+  std::optional<std::uint64_t> length_;
 };
 
 }  // namespace
 
 std::unique_ptr<FetchJob> PrepareArchiveFetch(const std::string& sha1, const u::StringList& sources,
-                                              const std::string& keptFolder) {
-  return std::make_unique<ArchiveFetch>(sha1, sources, keptFolder);
+                                              const std::string& keptFolder, std::optional<std::uint64_t> length) {
+  return std::make_unique<ArchiveFetch>(sha1, sources, keptFolder, length);
 }
 
 u::Error FetchArchive(const std::string& sha1, u::StringList& sources, FetchedArchive& fetched,
-                      const std::string& keptFolder) {
-  const std::unique_ptr<FetchJob> job = PrepareArchiveFetch(sha1, sources, keptFolder);
+                      const std::string& keptFolder, std::optional<std::uint64_t> length) {
+  const std::unique_ptr<FetchJob> job = PrepareArchiveFetch(sha1, sources, keptFolder, length);
   const std::atomic<bool> never{false};
   job->run(never);
   return job->take(sources, fetched);

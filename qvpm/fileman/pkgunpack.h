@@ -2,6 +2,7 @@
 #pragma once
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "qvpm/fileman/staging.h"
@@ -27,7 +28,7 @@ struct FetchedArchive {
 // out and no file is left. Errors: that of the list download ("не удалось
 // скачать файл"), "не сопадает хэш!" when the last source served other bytes.
 u::Error FetchArchive(const std::string& sha1, u::StringList& sources, FetchedArchive& fetched,
-                      const std::string& keptFolder = "");
+                      const std::string& keptFolder = "", std::optional<std::uint64_t> length = std::nullopt);
 
 // No error when the fetched archive has the SHA-256 `expected` or `expected` is
 // empty. Otherwise the download's output and the lines of a source that served
@@ -56,8 +57,11 @@ class FetchJob {
 // destroyed before its archive was taken removes the file. With `keptFolder`
 // (native), the archive arrives in that folder under its digest and a transfer
 // cut by the end of the process is taken up by the next run (kept_transfers.h).
+// With `length` (the catalogue's "bytes"), a source that announces or sends
+// another length is given up at once.
 std::unique_ptr<FetchJob> PrepareArchiveFetch(const std::string& sha1, const u::StringList& sources,
-                                              const std::string& keptFolder = "");
+                                              const std::string& keptFolder = "",
+                                              std::optional<std::uint64_t> length = std::nullopt);
 
 // Extracts a fetched archive into a staging folder of `destination` (see
 // staging.h); nothing is written on the way. On failure the download's lines

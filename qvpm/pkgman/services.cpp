@@ -1,6 +1,7 @@
 #include "qvpm/pkgman/services.h"
 
 #include <chrono>
+#include <optional>
 #include <set>
 
 #include "qvpm/fileman/kept_transfers.h"
@@ -14,11 +15,11 @@ namespace {
 class FileArchives final : public ArchiveStore {
  public:
   u::Error fetch(const std::string& sha1, u::StringList& sources, fileman::FetchedArchive& fetched) override {
-    return fileman::FetchArchive(sha1, sources, fetched, keptFolder());
+    return fileman::FetchArchive(sha1, sources, fetched, keptFolder(), lengthOf(sha1));
   }
 
   std::unique_ptr<fileman::FetchJob> prepareFetch(const std::string& sha1, const u::StringList& sources) override {
-    return fileman::PrepareArchiveFetch(sha1, sources, keptFolder());
+    return fileman::PrepareArchiveFetch(sha1, sources, keptFolder(), lengthOf(sha1));
   }
 
   // Archives are fetched into the user's folder of kept transfers.
@@ -60,6 +61,21 @@ class FileArchives final : public ArchiveStore {
                                                       .count());
     }
     return folder;
+  }
+
+  // The exact length the catalogue gives for the archive (its "bytes"). The
+  // catalogue is looked at anew each time: an update replaces it within a run.
+  std::optional<std::uint64_t> lengthOf(const std::string& sha1) const {
+    if (state_ == nullptr || !state_->main) {
+      return std::nullopt;
+    }
+    for (const auto& [id, p] : state_->main->packages) {
+      const auto [bytes, known] = p->GetInt("bytes");
+      if (known && bytes >= 0 && p->sha1() == sha1) {
+        return static_cast<std::uint64_t>(bytes);
+      }
+    }
+    return std::nullopt;
   }
 
   State* state_ = nullptr;

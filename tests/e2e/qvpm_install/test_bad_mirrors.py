@@ -55,6 +55,9 @@ def test_install_gets_the_archive_of_the_good_mirror(mirrored, mode):
     code, out, err = qvpm(tree, "-i", "ed", timeout=240)
     assert code == 0 and FAILED_FETCH in out and "[OK] ed установлен" in out, out + err
     assert installed_exe(tree) == b"v2"
+    if mode in ("endless", "overlong"):  # the catalogue's exact length gives such a source up at once
+        size = (cat.served / cat.sections["ed"]["sha1"]).stat().st_size
+        assert f"is not the archive's {size}" in err, err
     # the good mirror was asked for the whole archive, never for a piece
     good = [e for e in server.log if not e["path"].startswith("/bad/") and e["path"].endswith(cat.sections["ed"]["sha1"])]
     assert good and all(e["range"] is None for e in good), good
