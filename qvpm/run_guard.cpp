@@ -31,8 +31,9 @@ void GuardRun(const pkgman::State& state, int attempts) {
       case sysinfo::LockOutcome::Taken:
         return;
       case sysinfo::LockOutcome::Unavailable:
-        u::Debug("run lock:", error.text());
-        return;
+        // Running without the lock would let two runs write the same records.
+        u::WriteErr("Ошибка: не удалось заблокировать файл " + path + ": " + error.text() + "\n");
+        u::Quit(1);
       case sysinfo::LockOutcome::Held:
         break;
     }
