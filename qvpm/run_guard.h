@@ -18,7 +18,9 @@ inline constexpr char kAnotherInstanceText[] = "Ошибка: уже запущ�
 void GuardRun(const pkgman::State& state, int attempts);
 
 // After GuardRun: deletes the temporary files that an interrupted write of an
-// INI or repository file left in the folders the package manager writes.
+// INI or repository file left in the folders the package manager writes, the
+// staging folders of the tree's earlier runs and the archive folders of runs
+// that no longer run.
 void RemoveLeftovers(const pkgman::State& state);
 
 }  // namespace qvpm

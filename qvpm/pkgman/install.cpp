@@ -6,6 +6,7 @@
 #include "qvpm/pkgman/confine.h"
 #include "qvpm/pkgman/fetch_ahead.h"
 #include "qvpm/pkgman/fetch_plan.h"
+#include "qvpm/pkgman/leftovers.h"
 #include "qvpm/pkgman/part_changes.h"
 #include "qvpm/pkgman/prepared_archives.h"
 #include "qvpm/pkgman/register.h"
@@ -32,6 +33,21 @@ const Package* findPart(const Package& p, const std::string& id) {
 
 std::string partFolder(Services& sv, const Package& s) { return uini::fsys::NativePath(s.GetAbsPath(sv.state.root)); }
 
+// The folders this install stages in or sets old files aside in, noted
+// before anything is written there, so that a later run finds what a kill left.
+void noteStaging(Services& sv, const std::vector<PartPlan>& plan) {
+  u::StringList folders;
+  for (const PartPlan& step : plan) {
+    if (!step.unchanged) {
+      folders.push_back(partFolder(sv, *step.part));
+      if (step.old) {
+        folders.push_back(partFolder(sv, *step.old));
+      }
+    }
+  }
+  u::Check(NoteStagingFolders(sv.state, folders), "не удалось распаковать пакет");
+}
+
 // Every changed part's archive fetched and extracted into a staging folder
 // before anything installed is touched: an archive that cannot be fetched or
 // unpacked (bad CRC, full disk) leaves the installed version whole.
@@ -43,6 +59,7 @@ void prepareChangedParts(Services& sv, const std::vector<PartPlan>& plan, Prepar
     }
   }
   sv.archives.expect(changed);  // several changed parts arrive at once
+  noteStaging(sv, plan);
   for (const PartPlan& step : plan) {
     if (!step.unchanged) {
       if (u::Error e = prepared.fetch(step.part->sha1(), step.part->Value("sha256"), sv.state.sources)) {
