@@ -35,7 +35,7 @@ std::string partFolder(Services& sv, const Package& s) { return uini::fsys::Nati
 
 // The folders this install stages in or sets old files aside in, noted
 // before anything is written there, so that a later run finds what a kill left.
-void noteStaging(Services& sv, const std::vector<PartPlan>& plan) {
+void noteStaging(Services& sv, const std::vector<PartPlan>& plan, StagingJournal& journal) {
   u::StringList folders;
   for (const PartPlan& step : plan) {
     if (!step.unchanged) {
@@ -45,13 +45,14 @@ void noteStaging(Services& sv, const std::vector<PartPlan>& plan) {
       }
     }
   }
-  u::Check(NoteStagingFolders(sv.state, folders), "не удалось распаковать пакет");
+  u::Check(journal.note(folders), "не удалось распаковать пакет");
 }
 
 // Every changed part's archive fetched and extracted into a staging folder
 // before anything installed is touched: an archive that cannot be fetched or
 // unpacked (bad CRC, full disk) leaves the installed version whole.
-void prepareChangedParts(Services& sv, const std::vector<PartPlan>& plan, PreparedArchives& prepared) {
+void prepareChangedParts(Services& sv, const std::vector<PartPlan>& plan, PreparedArchives& prepared,
+                         StagingJournal& journal) {
   std::vector<std::string> changed;
   for (const PartPlan& step : plan) {
     if (!step.unchanged) {
@@ -59,7 +60,7 @@ void prepareChangedParts(Services& sv, const std::vector<PartPlan>& plan, Prepar
     }
   }
   sv.archives.expect(changed);  // several changed parts arrive at once
-  noteStaging(sv, plan);
+  noteStaging(sv, plan, journal);
   for (const PartPlan& step : plan) {
     if (!step.unchanged) {
       if (u::Error e = prepared.fetch(step.part->sha1(), step.part->Value("sha256"), sv.state.sources)) {
@@ -291,8 +292,9 @@ bool installPkg(Services& sv, const PackagePtr& p) {
   const std::string& group = p->Value("replace_group");
   const bool firstInstall = !installed;
   const std::vector<PartPlan> plan = PlanInstall(*p, installed.get());
+  StagingJournal journal(sv.state);
   PreparedArchives prepared(sv.archives);
-  prepareChangedParts(sv, plan, prepared);
+  prepareChangedParts(sv, plan, prepared, journal);
   killProcesses(sv, *p);
   if (!group.empty()) {
     replaceGroup(sv, group);

@@ -27,9 +27,20 @@ u::StringList readJournal(const std::string& path) {
 
 std::string StagingJournalPath(const State& state) { return uini::winpath::Join({state.userDir, "qvpm.staging"}); }
 
-u::Error NoteStagingFolders(const State& state, const u::StringList& folders) {
-  const std::string path = StagingJournalPath(state);
-  u::StringList lines = readJournal(path);
+StagingJournal::StagingJournal(const State& state)
+    : path_(StagingJournalPath(state)), atQuit_([this] { clear(); }) {}
+
+StagingJournal::~StagingJournal() { clear(); }
+
+void StagingJournal::clear() {
+  if (written_) {
+    uini::fsys::RemoveQuiet(path_);
+    written_ = false;
+  }
+}
+
+u::Error StagingJournal::note(const u::StringList& folders) {
+  u::StringList lines = readJournal(path_);
   bool added = false;
   for (const std::string& folder : folders) {
     if (std::find(lines.begin(), lines.end(), folder) == lines.end()) {
@@ -44,7 +55,8 @@ u::Error NoteStagingFolders(const State& state, const u::StringList& folders) {
   for (const std::string& line : lines) {
     text += line + "\n";
   }
-  return uini::fsys::WriteAtomic(path, text);
+  written_ = true;  // a failed write may have left one too
+  return uini::fsys::WriteAtomic(path_, text);
 }
 
 void ClearLeftoverStaging(const State& state) {
