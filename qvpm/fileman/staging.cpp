@@ -7,7 +7,7 @@ constexpr char kMarkName[] = ".qvpm-mark";
 constexpr char kMarkText[] = "qvpm: a folder of its own, removed when no run uses it\n";
 constexpr char kStagingPrefix[] = ".qvpm-staging-";
 constexpr char kAsidePrefix[] = ".qvpm-aside-";
-constexpr int kAsideNames = 100;
+constexpr int kAsideNames = 100;  // names tried for a new staging or set-aside folder
 
 bool exists(const u::NativePath& path) {
   u::disk::Kind kind = u::disk::Kind::Missing;
@@ -96,11 +96,17 @@ u::Error StageArchive(const std::string& archive, const std::string& destination
   if (u::Error e = u::disk::MakeDirs(into)) {
     return e;
   }
-  const std::string name = kStagingPrefix + key;
-  removeMarked(into / name);
+  // A run killed between making a folder and marking it leaves one that is
+  // not ours to remove: the next free name is taken instead.
   u::NativePath folder;
-  if (u::Error e = MakeMarkedFolder(into, name, folder)) {
-    return e;
+  u::Error made;
+  for (int n = 0; n < kAsideNames && folder.empty(); ++n) {
+    const std::string name = kStagingPrefix + key + (n ? "-" + std::to_string(n) : "");
+    removeMarked(into / name);
+    made = MakeMarkedFolder(into, name, folder);
+  }
+  if (folder.empty()) {
+    return made;
   }
   staged.folder = folder.str();
   UnzipResult result = Unzip(archive, staged.folder, true);
