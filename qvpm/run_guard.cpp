@@ -1,5 +1,7 @@
 #include "qvpm/run_guard.h"
 
+#include "qvpm/fileman/tempfile.h"
+#include "qvpm/pkgman/leftovers.h"
 #include "qvpm/sysinfo/run_lock.h"
 #include "qvpm/u/console.h"
 #include "qvpm/u/errors.h"
@@ -31,8 +33,9 @@ void GuardRun(const pkgman::State& state, int attempts) {
       case sysinfo::LockOutcome::Taken:
         return;
       case sysinfo::LockOutcome::Unavailable:
-        u::Debug("run lock:", error.text());
-        return;
+        // Running without the lock would let two runs write the same records.
+        u::WriteErr("Ошибка: не удалось заблокировать файл " + path + ": " + error.text() + "\n");
+        u::Quit(1);
       case sysinfo::LockOutcome::Held:
         break;
     }
@@ -42,6 +45,8 @@ void GuardRun(const pkgman::State& state, int attempts) {
 }
 
 void RemoveLeftovers(const pkgman::State& state) {
+  pkgman::ClearLeftoverStaging(state);
+  fileman::ClearDeadRunFolders();
   for (const std::string& folder : pkgman::WrittenFolders(state)) {
     if (const int removed = uini::fsys::RemoveLeftoverTemporaries(folder)) {
       u::Debug("removed leftover temporary files:", folder, std::to_string(removed));

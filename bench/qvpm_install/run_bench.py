@@ -4,6 +4,7 @@ doing the same work, in one run, as ratios (ours / theirs) of wall time, and
 peak memory of each.
 
   bench/qvpm_install/run_bench.py --build build/native [--wine] [--mb 200] [--files 5000] [--runs 3]
+                                  [--baseline other-build]
 
 The package (the test tree of bench/qvpm_fileman: half text, half random files)
 is packed and published with qvrepo and served on 127.0.0.1 by the test package
@@ -13,7 +14,9 @@ outside the timing; then `qvpm -dest <tree> -i big` is timed. The reference is
 `bsdtar -xf archive -C folder`. With --runs N every measurement is repeated and
 the best time of each side is shown (with the peak memory of that run). With
 --wine the Windows build's programs run under scripts/wine-run (the reference
-tools stay native).
+tools stay native). With --baseline, the qvpm of another build folder (an
+older version built apart) installs the same package in the same run, and its
+row gives the ratio of this build against it.
 """
 
 import importlib.util
@@ -76,7 +79,18 @@ def theirs_once(work, filt, url, sha1, files):
     return fileman_bench.combine(download, unpack)
 
 
+def baseline_argument():
+    """--baseline <build folder>, taken out of the arguments the shared parser reads."""
+    if "--baseline" not in sys.argv:
+        return None
+    at = sys.argv.index("--baseline")
+    folder = sys.argv[at + 1]
+    del sys.argv[at:at + 2]
+    return folder
+
+
 def main():
+    baseline = baseline_argument()
     args = fileman_bench.arguments(__doc__)
     os.makedirs(args.work, exist_ok=True)
     programs = fileman_bench.Programs(args.build, args.wine)
@@ -86,12 +100,19 @@ def main():
         served = fileman_bench.fresh_folder(os.path.join(args.work, "served"))
         with PackageServer(served) as server:
             publish(programs, args.work, parts, sha1, server.url(), served)
-            ours, theirs = [], []
+            older = fileman_bench.Programs(baseline, args.wine) if baseline else None
+            if older:
+                older.state, older.runner = programs.state, programs.runner  # one wine session for both
+            ours, theirs, before = [], [], []
             for _ in range(args.runs):
                 ours.append(ours_once(programs, args.work, server.url(), args.files))
                 theirs.append(theirs_once(args.work, filt, server.url(), sha1, args.files))
-    fileman_bench.print_rows([("qvpm -i", "curl|rc4|tee|sha1sum; bsdtar -xf", fileman_bench.best(ours),
-                               fileman_bench.best(theirs))])
+                if older:
+                    before.append(ours_once(older, args.work, server.url(), args.files))
+    rows = [("qvpm -i", "curl|rc4|tee|sha1sum; bsdtar -xf", fileman_bench.best(ours), fileman_bench.best(theirs))]
+    if older:
+        rows.append(("qvpm -i", "qvpm -i of " + baseline, fileman_bench.best(ours), fileman_bench.best(before)))
+    fileman_bench.print_rows(rows)
 
 
 if __name__ == "__main__":

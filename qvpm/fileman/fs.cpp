@@ -15,26 +15,6 @@ std::string PathToUtf8(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-u::Error SetFileMode(const std::string& path, std::uint32_t mode) {
-  std::error_code ec;
-  const auto perms = static_cast<std::filesystem::perms>(mode & 0777);
-#ifdef _WIN32
-  // Windows keeps only the read-only attribute.
-  const bool writable = (perms & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
-  if (writable) {
-    return {};  // a file we have just written is writable already
-  }
-  std::filesystem::permissions(PathFromUtf8(path), std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::remove, ec);
-#else
-  std::filesystem::permissions(PathFromUtf8(path), perms, std::filesystem::perm_options::replace, ec);
-#endif
-  if (ec) {
-    return u::Error("chmod " + path + ": " + ec.message());
-  }
-  return {};
-}
-
 u::Error CloseFile(std::FILE*& file) {
   if (file == nullptr) {
     return {};

@@ -18,14 +18,6 @@ std::string PathToUtf8(const std::filesystem::path& path);
 // (less the umask) or truncates. Error "open <path>: <reason>".
 u::Error OpenFile(const std::string& path, const char* mode, std::FILE*& file);
 
-// Flushes an open file and sets its access and modification times (seconds
-// since 1970, UTC) through its handle.
-u::Error SetOpenFileTimes(std::FILE* file, std::int64_t unixSeconds);
-
-// Applies permission bits: natively the low nine bits; on Windows only whether
-// the owner may write (a file without it becomes read-only).
-u::Error SetFileMode(const std::string& path, std::uint32_t mode);
-
 // Renames `from` to `to` in one step, replacing a file at `to` (both in one
 // folder tree of one volume). Error "rename <from>: <reason>".
 u::Error MoveReplacing(const std::string& from, const std::string& to);

@@ -17,17 +17,6 @@ u::Error OpenFile(const std::string& path, const char* mode, std::FILE*& file) {
   return {};
 }
 
-u::Error SetOpenFileTimes(std::FILE* file, std::int64_t unixSeconds) {
-  struct timespec times[2];
-  times[0].tv_sec = static_cast<time_t>(unixSeconds);
-  times[0].tv_nsec = 0;
-  times[1] = times[0];
-  if (std::fflush(file) != 0 || futimens(fileno(file), times) != 0) {
-    return u::Error(std::string("chtimes: ") + std::strerror(errno));
-  }
-  return {};
-}
-
 u::Error MakePrivateFolder(const std::string& parent, const std::string& prefix, std::string& made) {
   std::string pattern = parent + "/" + prefix + "XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {  // mode 0700, fails rather than reuse

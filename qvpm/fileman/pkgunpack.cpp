@@ -164,7 +164,7 @@ UnzipResult CommitFetched(const FetchedArchive& fetched, const StagedArchive& st
 UnzipResult UnpackFetched(const FetchedArchive& fetched, const std::string& destination, bool overwrite) {
   StagedArchive staged;
   if (u::Error e = StageFetched(fetched, destination, staged)) {
-    return {{}, e};
+    return {{}, e, {}};
   }
   return CommitFetched(fetched, staged, destination, overwrite);
 }
@@ -173,11 +173,11 @@ UnzipResult DownloadAndUnpack(const std::string& sha1, const std::string& sha256
                               u::StringList& sources, bool overwrite) {
   FetchedArchive fetched;
   if (u::Error e = FetchArchive(sha1, sources, fetched)) {
-    return {{}, e};
+    return {{}, e, {}};
   }
   RemoveOnExit cleanup(fetched.file);
   if (u::Error e = CheckFetchedSha256(fetched, sha256)) {
-    return {{}, e};
+    return {{}, e, {}};
   }
   return UnpackFetched(fetched, destination, overwrite);
 }

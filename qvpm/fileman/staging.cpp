@@ -1,75 +1,128 @@
 #include "qvpm/fileman/staging.h"
 
-#include <system_error>
-
-#include "qvpm/fileman/fs.h"
-
 namespace fileman {
 namespace {
 
-std::string stagingRoot(const std::string& destination) {
-  std::string root = destination;
-  while (root.size() > 1 && (root.back() == '/' || root.back() == '\\')) {
-    root.pop_back();
+constexpr char kMarkName[] = ".qvpm-mark";
+constexpr char kMarkText[] = "qvpm: a folder of its own, removed when no run uses it\n";
+constexpr char kStagingPrefix[] = ".qvpm-staging-";
+constexpr char kAsidePrefix[] = ".qvpm-aside-";
+constexpr int kAsideNames = 100;  // names tried for a new staging or set-aside folder
+
+bool exists(const u::NativePath& path) {
+  u::disk::Kind kind = u::disk::Kind::Missing;
+  return u::disk::Examine(path, kind) || kind != u::disk::Kind::Missing;
+}
+
+// Removes a folder only when it carries the mark; errors are left for the next run.
+void removeMarked(const u::NativePath& folder) {
+  if (IsMarkedFolder(folder)) {
+    (void)u::disk::RemoveTree(folder);
   }
-  return root + ".qvstage";
 }
 
-void removeTree(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove_all(PathFromUtf8(path), ec);
-}
-
-// The staging root goes too once its last staged folder is gone.
-void removeStagedFolder(const std::string& folder) {
-  removeTree(folder);
-  std::error_code ec;
-  std::filesystem::remove(PathFromUtf8(folder).parent_path(), ec);  // only when empty
-}
-
-// One staged file into place. False with no error when there was nothing to
-// move (an entry stored twice was staged once).
-u::Error moveIntoPlace(const std::string& from, const std::string& to, bool overwrite) {
-  std::error_code ec;
-  const std::filesystem::path target = PathFromUtf8(to);
-  if (!std::filesystem::exists(std::filesystem::symlink_status(PathFromUtf8(from), ec))) {
+// One staged file into place; nothing to do when it is missing (an entry
+// stored twice was staged once) or, without `overwrite`, when the target
+// exists. `moved` tells whether the rename happened.
+u::Error moveIntoPlace(const u::NativePath& from, const u::NativePath& to, bool overwrite, bool& moved) {
+  moved = false;
+  if (!exists(from)) {
     return {};
   }
-  std::filesystem::create_directories(target.parent_path(), ec);
-  if (ec) {
-    return u::Error("mkdir " + PathToUtf8(target.parent_path()) + ": " + ec.message());
+  if (u::Error e = u::disk::MakeDirs(to.parent())) {
+    return e;
   }
-  ec.clear();
-  if (!overwrite && std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+  if (!overwrite && exists(to)) {
     return {};
   }
   // The rename replaces a link at the target itself, never what it points to.
-  return MoveReplacing(from, to);
+  if (u::Error e = u::disk::Rename(from, to)) {
+    return e;
+  }
+  moved = true;
+  return {};
+}
+
+// Moves the files placed so far back into the staging folder, last first.
+void undoPlaced(const std::vector<std::pair<u::NativePath, u::NativePath>>& placed) {
+  for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+    (void)u::disk::Rename(it->second, it->first);  // a file that stays is removed with the folder's leftovers
+  }
 }
 
 }  // namespace
 
-void ClearStaging(const std::string& destination) { removeTree(stagingRoot(destination)); }
+u::Error MakeMarkedFolder(const u::NativePath& parent, const std::string& name, u::NativePath& made) {
+  const u::NativePath folder = parent / name;
+  if (u::Error e = u::disk::MakeDir(folder)) {
+    return e;
+  }
+  u::disk::FileOut mark;
+  u::Error e = mark.create(folder / kMarkName);
+  if (!e) {
+    e = mark.write(kMarkText, sizeof kMarkText - 1);
+  }
+  if (!e) {
+    e = mark.finish(std::nullopt, std::nullopt, false);
+  }
+  if (e) {
+    (void)u::disk::RemoveTree(folder);  // made just now, by this run
+    return e;
+  }
+  made = folder;
+  return {};
+}
+
+bool IsMarkedFolder(const u::NativePath& folder) {
+  u::disk::Kind kind = u::disk::Kind::Missing;
+  return !u::disk::Examine(folder / kMarkName, kind) && kind == u::disk::Kind::File;
+}
+
+void ClearStaging(const std::string& destination) {
+  std::vector<std::string> names;
+  if (u::disk::ListDir(u::NativePath(destination), names)) {
+    return;  // no folder, nothing left in it
+  }
+  for (const std::string& name : names) {
+    if (name.starts_with(kStagingPrefix) || name.starts_with(kAsidePrefix)) {
+      removeMarked(u::NativePath(destination) / name);
+    }
+  }
+}
 
 u::Error StageArchive(const std::string& archive, const std::string& destination, const std::string& key,
                       StagedArchive& staged) {
-  staged.folder = PathToUtf8(PathFromUtf8(stagingRoot(destination)) / PathFromUtf8(key));
-  removeTree(staged.folder);
-  std::error_code ec;
-  std::filesystem::create_directories(PathFromUtf8(staged.folder), ec);
-  if (ec) {
-    return u::Error("mkdir " + staged.folder + ": " + ec.message());
+  const u::NativePath into(destination);
+  if (u::Error e = u::disk::MakeDirs(into)) {
+    return e;
   }
+  // A run killed between making a folder and marking it leaves one that is
+  // not ours to remove: the next free name is taken instead.
+  u::NativePath folder;
+  u::Error made;
+  for (int n = 0; n < kAsideNames && folder.empty(); ++n) {
+    const std::string name = kStagingPrefix + key + (n ? "-" + std::to_string(n) : "");
+    removeMarked(into / name);
+    made = MakeMarkedFolder(into, name, folder);
+  }
+  if (folder.empty()) {
+    return made;
+  }
+  staged.folder = folder.str();
   UnzipResult result = Unzip(archive, staged.folder, true);
   staged.names = std::move(result.names);
+  if (!result.error && !u::disk::SyncsEachFile()) {
+    result.error = u::disk::SyncVolumeOf(folder);  // every staged byte on disk before the first rename
+  }
   if (result.error) {
-    removeStagedFolder(staged.folder);
+    DiscardStaged(staged);
   }
   return result.error;
 }
 
 UnzipResult CommitStaged(const StagedArchive& staged, const std::string& destination, bool overwrite) {
   UnzipResult result;
+  std::vector<std::pair<u::NativePath, u::NativePath>> placed;
   for (const std::string& name : staged.names) {
     std::string from;
     std::string to;
@@ -80,21 +133,94 @@ UnzipResult CommitStaged(const StagedArchive& staged, const std::string& destina
     }
     result.names.push_back(name);
     if (name.ends_with('/') || name.ends_with('\\')) {
-      std::error_code ec;
-      std::filesystem::create_directories(PathFromUtf8(to), ec);
+      if ((result.error = u::disk::MakeDirs(u::NativePath(to)))) {
+        break;
+      }
       continue;
     }
-    if ((result.error = moveIntoPlace(from, to, overwrite))) {
+    bool moved = false;
+    if ((result.error = moveIntoPlace(u::NativePath(from), u::NativePath(to), overwrite, moved))) {
       break;
     }
+    if (moved) {
+      placed.emplace_back(u::NativePath(from), u::NativePath(to));
+    }
   }
-  removeStagedFolder(staged.folder);
+  if (result.error) {
+    undoPlaced(placed);
+  } else {
+    for (const auto& [from, to] : placed) {
+      result.placed.push_back(to.str());
+    }
+  }
+  DiscardStaged(staged);
   return result;
 }
 
 void DiscardStaged(const StagedArchive& staged) {
   if (!staged.folder.empty()) {
-    removeStagedFolder(staged.folder);
+    removeMarked(u::NativePath(staged.folder));
+  }
+}
+
+SetAside::~SetAside() { (void)restore(); }
+
+u::Error SetAside::move(const u::NativePath& folder, const std::vector<u::NativePath>& files) {
+  std::vector<u::NativePath> going;
+  for (const u::NativePath& file : files) {
+    u::disk::Kind kind = u::disk::Kind::Missing;
+    if (u::Error e = u::disk::Examine(file, kind)) {
+      return e;
+    }
+    if (kind == u::disk::Kind::Missing || kind == u::disk::Kind::Directory) {
+      continue;
+    }
+    if (u::Error e = u::disk::PrepareToRemove(file)) {
+      return e;  // checked for every file before the first one moves
+    }
+    going.push_back(file);
+  }
+  if (going.empty()) {
+    return {};
+  }
+  u::Error made;
+  for (int n = 0; n < kAsideNames && (holder_.empty()); ++n) {
+    made = MakeMarkedFolder(folder, kAsidePrefix + std::to_string(n), holder_);
+  }
+  if (holder_.empty()) {
+    return made;
+  }
+  for (const u::NativePath& file : going) {
+    const u::NativePath to = holder_ / std::to_string(moved_.size());
+    if (u::Error e = u::disk::Rename(file, to)) {
+      (void)restore();
+      return e;
+    }
+    moved_.emplace_back(file, to);
+  }
+  return {};
+}
+
+u::Error SetAside::restore() {
+  u::Error first;
+  for (auto it = moved_.rbegin(); it != moved_.rend(); ++it) {
+    u::Error e = u::disk::Rename(it->second, it->first);
+    if (e && !first) {
+      first = e;
+    }
+  }
+  moved_.clear();
+  if (!first) {
+    drop();  // only the mark is left in it
+  }
+  return first;
+}
+
+void SetAside::drop() {
+  moved_.clear();
+  if (!holder_.empty()) {
+    removeMarked(holder_);
+    holder_ = u::NativePath();
   }
 }
 

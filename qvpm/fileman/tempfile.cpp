@@ -4,13 +4,35 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "qvpm/fileman/fs.h"
+#include "qvpm/fileman/staging.h"
+#include "qvpm/sysinfo/run_lock.h"
+#include "qvpm/u/disk.h"
 #include "qvpm/u/console.h"
 #include "qvpm/u/quit.h"
 
 namespace fileman {
 namespace {
+
+constexpr char kRunPrefix[] = "qvtmp-";
+// Inside a run's folder: a marked folder holding the file whose lock tells
+// that the run is alive. The fetched files sit beside it.
+constexpr char kMarkedName[] = "run";
+constexpr char kAliveName[] = "alive";
+
+// True when `folder` is a run's folder (it carries the mark) whose run has
+// ended: its lock can be taken. The lock is let go at once.
+bool deadRunFolder(const u::NativePath& folder) {
+  const u::NativePath marked = folder / kMarkedName;
+  if (!IsMarkedFolder(marked)) {
+    return false;
+  }
+  sysinfo::RunLock probe;
+  u::Error error;
+  return probe.tryTake((marked / kAliveName).str(), error) == sysinfo::LockOutcome::Taken;
+}
 
 // The run's folder, made on first use and removed at the end of the process.
 // Made once even when several threads ask at the same moment; the path is
@@ -31,9 +53,21 @@ class RunFolder {
     std::error_code ec;
     const std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
     std::string made;
-    const u::Error e = ec ? u::Error(ec.message()) : MakePrivateFolder(PathToUtf8(parent), "qvtmp-", made);
+    const u::Error e = ec ? u::Error(ec.message()) : MakePrivateFolder(PathToUtf8(parent), kRunPrefix, made);
     if (e) {
       u::WriteErr("Ошибка: не удалось создать временную папку: " + e.text() + "\n");
+      u::Quit(1);
+    }
+    // The mark says the folder is ours; the lock on a file in it says this run
+    // is alive, for as long as the process lives.
+    u::NativePath marked;
+    u::Error marking = MakeMarkedFolder(u::NativePath(made), kMarkedName, marked);
+    if (!marking && lock_.tryTake((marked / kAliveName).str(), marking) != sysinfo::LockOutcome::Taken && !marking) {
+      marking = u::Error("lock " + (marked / kAliveName).str());
+    }
+    if (marking) {
+      (void)u::disk::RemoveTree(u::NativePath(made));
+      u::WriteErr("Ошибка: не удалось создать временную папку: " + marking.text() + "\n");
       u::Quit(1);
     }
     path_ = PathFromUtf8(made);
@@ -42,8 +76,8 @@ class RunFolder {
   void remove() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!path_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(path_, ec);
+      lock_.release();
+      (void)u::disk::RemoveTree(u::NativePath(PathToUtf8(path_)));  // what stays goes with a later run
       path_.clear();
     }
   }
@@ -51,6 +85,7 @@ class RunFolder {
   std::mutex mutex_;
   std::filesystem::path path_;
   std::unique_ptr<u::ExitCleanup> atQuit_;
+  sysinfo::RunLock lock_;
 };
 
 RunFolder& runFolder() {
@@ -59,6 +94,21 @@ RunFolder& runFolder() {
 }
 
 }  // namespace
+
+void ClearDeadRunFolders() {
+  std::error_code ec;
+  const std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
+  std::vector<std::string> names;
+  if (ec || u::disk::ListDir(u::NativePath(PathToUtf8(parent)), names)) {
+    return;
+  }
+  for (const std::string& name : names) {
+    const u::NativePath folder = u::NativePath(PathToUtf8(parent)) / name;
+    if (name.starts_with(kRunPrefix) && deadRunFolder(folder)) {
+      (void)u::disk::RemoveTree(folder);  // what cannot go now is tried by a later run
+    }
+  }
+}
 
 void RemoveQuietly(const std::string& path) {
   std::error_code ec;

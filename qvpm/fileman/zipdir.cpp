@@ -1,10 +1,8 @@
 #include "qvpm/fileman/zipdir.h"
 
-#include <system_error>
 #include <vector>
 
-#include "qvpm/fileman/fs.h"
-#include "qvpm/fileman/tempfile.h"
+#include "qvpm/u/disk.h"
 #include "qvpm/fileman/zip_reader.h"
 
 namespace fileman {
@@ -30,69 +28,62 @@ bool suspiciousElement(std::string_view element) {
 }
 
 // `buffer` is shared by all entries: one allocation per archive, not per file.
-u::Error copyEntry(ZipArchive& archive, const ZipEntry& entry, const std::string& target, std::vector<char>& buffer) {
+// The file counts as written only when every step to its close succeeded: a
+// full disk may show first at the close, or when the times are set.
+u::Error copyEntry(ZipArchive& archive, const ZipEntry& entry, const u::NativePath& target,
+                   std::vector<char>& buffer) {
   std::unique_ptr<ReadCloser> reader;
   if (u::Error e = archive.openEntry(entry, reader)) {
     return e;
   }
-  std::FILE* raw = nullptr;
-  if (u::Error e = OpenFile(target, "wb", raw)) {
-    return e;
-  }
-  FileWriter file(raw);
-  u::Error failure;
-  for (;;) {
+  u::disk::FileOut file;
+  u::Error failure = file.create(target);
+  while (!failure) {
     std::size_t got = 0;
     failure = reader->read(buffer.data(), buffer.size(), got);
     if (failure || got == 0) {
       break;
     }
-    if ((failure = file.write(buffer.data(), got))) {
-      break;
-    }
+    failure = file.write(buffer.data(), got);
   }
   if (!failure) {
-    SetOpenFileTimes(raw, entry.modified);  // errors ignored, as for times of any copy
+    failure = file.finish(entry.modified, entry.mode, u::disk::SyncsEachFile());
   }
-  u::Error closed = file.close();
-  reader->close();
-  if (failure || closed) {
-    RemoveQuietly(target);
-    return failure ? failure : closed;
+  (void)reader->close();  // a damaged entry showed in its last read
+  if (failure) {
+    (void)u::disk::RemoveFile(target);  // the copy's own error is the one to report
   }
-  return {};
+  return failure;
 }
 
 // `lastParent` remembers the folder made for the previous file, so a folder of
 // many files is made once.
-u::Error extractFile(ZipArchive& archive, const ZipEntry& entry, const std::string& target, bool overwrite,
-                     std::filesystem::path& lastParent, std::vector<char>& buffer) {
-  const std::filesystem::path path = PathFromUtf8(target);
-  std::error_code ec;
-  if (path.parent_path() != lastParent) {
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) {
-      return u::Error("mkdir " + PathToUtf8(path.parent_path()) + ": " + ec.message());
+u::Error extractFile(ZipArchive& archive, const ZipEntry& entry, const u::NativePath& target, bool overwrite,
+                     u::NativePath& lastParent, std::vector<char>& buffer) {
+  const u::NativePath parent = target.parent();
+  if (parent != lastParent) {
+    if (u::Error e = u::disk::MakeDirs(parent)) {
+      return e;
     }
-    lastParent = path.parent_path();
+    lastParent = parent;
   }
   // The test costs a look-up per file (slow on some file systems); it is
   // needed only to keep an existing file or to see a link.
   if (!overwrite || kSeesLinks) {
-    const auto status = std::filesystem::symlink_status(path, ec);
-    const bool exists = !ec && std::filesystem::exists(status);
-    if (exists && !overwrite) {
+    u::disk::Kind kind = u::disk::Kind::Missing;
+    if (u::Error e = u::disk::Examine(target, kind)) {
+      return e;
+    }
+    if (kind != u::disk::Kind::Missing && !overwrite) {
       return {};
     }
-    if (std::filesystem::is_symlink(status)) {
-      std::filesystem::remove(path, ec);  // never write through a link to elsewhere
+    if (kind == u::disk::Kind::Link) {
+      if (u::Error e = u::disk::RemoveFile(target)) {  // never write through a link to elsewhere
+        return e;
+      }
     }
   }
-  if (u::Error e = copyEntry(archive, entry, target, buffer)) {
-    return e;
-  }
-  SetFileMode(target, entry.mode);
-  return {};
+  return copyEntry(archive, entry, target, buffer);
 }
 
 }  // namespace
@@ -139,7 +130,7 @@ UnzipResult Unzip(const std::string& archivePath, const std::string& destination
   if ((result.error = ZipArchive::openFile(archivePath, archive))) {
     return result;
   }
-  std::filesystem::path lastParent;
+  u::NativePath lastParent;
   std::vector<char> buffer(kCopyChunk);
   for (const ZipEntry& entry : archive->entries()) {
     std::string target;
@@ -149,11 +140,12 @@ UnzipResult Unzip(const std::string& archivePath, const std::string& destination
     }
     result.names.push_back(entry.name);
     if (entry.isDirectory()) {
-      std::error_code ec;
-      std::filesystem::create_directories(PathFromUtf8(target), ec);
+      if ((result.error = u::disk::MakeDirs(u::NativePath(target)))) {
+        break;
+      }
       continue;
     }
-    if ((result.error = extractFile(*archive, entry, target, overwrite, lastParent, buffer))) {
+    if ((result.error = extractFile(*archive, entry, u::NativePath(target), overwrite, lastParent, buffer))) {
       break;
     }
   }

@@ -10,6 +10,9 @@ namespace fileman {
 struct UnzipResult {
   u::StringList names;  // entry names as stored, in archive order
   u::Error error;
+  // Native paths of the files a commit of staged files moved in (not those it
+  // kept), so that the change can be undone.
+  u::StringList placed;
 };
 
 // Extracts every entry below `destination`. Directory entries are created with

@@ -178,13 +178,47 @@ std::string FormatTrust(const CatalogueTrust& trust) {
   return text;
 }
 
+namespace {
+
+// What the accepted catalogue itself says when the trust file cannot: its
+// serial, and whether it had the second signature. Catalogues with a serial
+// are published with both signatures, so a serial stands for both.
+CatalogueTrust trustOfAccepted(const std::string& mainRepoPath) {
+  CatalogueTrust trust;
+  std::string payload;
+  std::optional<std::string> serial;
+  if (uini::fsys::ReadWhole(mainRepoPath, payload).openError || CatalogueSerialText(payload, serial) || !serial) {
+    return trust;
+  }
+  trust.highestSerial = ParseCatalogueSerial(*serial);
+  trust.secondSignatureSeen = trust.highestSerial.has_value();
+  return trust;
+}
+
+}  // namespace
+
+bool TrustTextIsWhole(std::string_view text) { return text == FormatTrust(ParseTrust(text)); }
+
 CatalogueGate::CatalogueGate(const std::string& mainRepoPath)
     : path_(uini::winpath::Join({uini::winpath::Dir(mainRepoPath), kTrustFileName})) {
   std::string text;
-  if (!uini::fsys::ReadWhole(path_, text).openError) {
+  const uini::fsys::ReadOutcome read = uini::fsys::ReadWhole(path_, text);
+  const bool readable = !read.openError && !read.readError;
+  if (readable && TrustTextIsWhole(text)) {
     remembered_ = ParseTrust(text);
+    accepted_ = remembered_;
+    return;
   }
+  // A lost or damaged file must not reopen rollback: the floor is the
+  // catalogue in place, and a damaged file is written again from it.
+  remembered_ = trustOfAccepted(mainRepoPath);
   accepted_ = remembered_;
+  if (readable || remembered_ != CatalogueTrust{}) {
+    const std::string serial = remembered_.highestSerial ? std::to_string(*remembered_.highestSerial) : "none";
+    u::WriteErr("Warning: " + path_ + (readable ? " is damaged" : " is missing or unreadable") +
+                "; the floor is taken from main.repo (serial " + serial + ")\n");
+    u::Warn(uini::fsys::WriteAtomic(path_, FormatTrust(remembered_)), "catalogue.trust:");
+  }
 }
 
 u::Error CatalogueGate::Check(const std::string& archivePath, std::string_view payload) {

@@ -20,8 +20,11 @@
 //   second_signature = true      ; a catalogue with a valid second signature was accepted
 //   serial = 20250301120000      ; the highest serial accepted
 //
-// Both keys are absent until such a catalogue is accepted. A missing or
-// unreadable file, and values that do not parse, remember nothing.
+// Both keys are absent until such a catalogue is accepted. A file that is
+// missing, unreadable or not exactly as FormatTrust writes it (emptied, cut,
+// overwritten) is replaced by what the accepted "main.repo" shows: its serial,
+// and the second signature when it has one (such catalogues always come with
+// both), with a warning on the error stream.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -76,6 +79,8 @@ u::Error ReadSecondSignature(fileman::ZipArchive& archive, std::optional<std::st
 // The remembered state from the file's text, and the text for a state.
 CatalogueTrust ParseTrust(std::string_view text);
 std::string FormatTrust(const CatalogueTrust& trust);
+// True when the text is exactly what FormatTrust writes for some state.
+bool TrustTextIsWhole(std::string_view text);
 
 // What the repository update uses: the state beside `mainRepoPath`, a check per
 // downloaded archive, and the state written once the catalogue is in place.

@@ -6,6 +6,8 @@
 #include "qvpm/pkgman/confine.h"
 #include "qvpm/pkgman/fetch_ahead.h"
 #include "qvpm/pkgman/fetch_plan.h"
+#include "qvpm/pkgman/leftovers.h"
+#include "qvpm/pkgman/part_changes.h"
 #include "qvpm/pkgman/prepared_archives.h"
 #include "qvpm/pkgman/register.h"
 #include "qvpm/pkgman/remove.h"
@@ -31,10 +33,26 @@ const Package* findPart(const Package& p, const std::string& id) {
 
 std::string partFolder(Services& sv, const Package& s) { return uini::fsys::NativePath(s.GetAbsPath(sv.state.root)); }
 
+// The folders this install stages in or sets old files aside in, noted
+// before anything is written there, so that a later run finds what a kill left.
+void noteStaging(Services& sv, const std::vector<PartPlan>& plan, StagingJournal& journal) {
+  u::StringList folders;
+  for (const PartPlan& step : plan) {
+    if (!step.unchanged) {
+      folders.push_back(partFolder(sv, *step.part));
+      if (step.old) {
+        folders.push_back(partFolder(sv, *step.old));
+      }
+    }
+  }
+  u::Check(journal.note(folders), "не удалось распаковать пакет");
+}
+
 // Every changed part's archive fetched and extracted into a staging folder
 // before anything installed is touched: an archive that cannot be fetched or
 // unpacked (bad CRC, full disk) leaves the installed version whole.
-void prepareChangedParts(Services& sv, const std::vector<PartPlan>& plan, PreparedArchives& prepared) {
+void prepareChangedParts(Services& sv, const std::vector<PartPlan>& plan, PreparedArchives& prepared,
+                         StagingJournal& journal) {
   std::vector<std::string> changed;
   for (const PartPlan& step : plan) {
     if (!step.unchanged) {
@@ -42,6 +60,7 @@ void prepareChangedParts(Services& sv, const std::vector<PartPlan>& plan, Prepar
     }
   }
   sv.archives.expect(changed);  // several changed parts arrive at once
+  noteStaging(sv, plan, journal);
   for (const PartPlan& step : plan) {
     if (!step.unchanged) {
       if (u::Error e = prepared.fetch(step.part->sha1(), step.part->Value("sha256"), sv.state.sources)) {
@@ -58,20 +77,25 @@ void prepareChangedParts(Services& sv, const std::vector<PartPlan>& plan, Prepar
   }
 }
 
-// The part's staged files moved into its folder.
-void unpackPart(Services& sv, Package& s, bool update, PreparedArchives& prepared) {
+// The part's staged files moved into its folder; false with the error when
+// that failed (the folder as it was before). `placed` lists what came in.
+bool unpackPart(Services& sv, Package& s, bool update, PreparedArchives& prepared, u::Error& error,
+                u::StringList& placed) {
   if (s.sha1().empty()) {
-    return;
+    return true;
   }
-  const fileman::UnzipResult result = prepared.commit(s.sha1(), partFolder(sv, s), !update);
+  fileman::UnzipResult result = prepared.commit(s.sha1(), partFolder(sv, s), !update);
   if (result.error) {
-    unpackFailed(s, result.error);
+    error = result.error;
+    return false;
   }
   std::string joined;
   for (size_t i = 0; i < result.names.size(); ++i) {
     joined += (i ? "\n" : "") + result.names[i];
   }
   s.extra.insert_or_assign("installed_files", joined);
+  placed = std::move(result.placed);
+  return true;
 }
 
 // An unchanged part keeps its whole installed record.
@@ -81,15 +105,42 @@ void keepInstalledRecord(Package& s, const Package& old) {
   }
 }
 
-void replaceOldPart(Services& sv, const Package& p, Package& s, Package& old) {
-  old.extra.insert_or_assign("_new_exclude_update", s.Value("exclude_update"));
-  u::Check(removeSubPkg(sv, old, false), "не удалось удалить пакет " + p.id + "." + s.id);
+// One changed part: an update's old files are moved aside, then the new ones
+// come in. When either step fails, this part and the ones changed before it
+// are put back before the run ends.
+void changePart(Services& sv, const Package& p, Package& s, Package* old, PreparedArchives& prepared,
+                PartChanges& changes) {
+  std::unique_ptr<fileman::SetAside> aside;
+  if (old) {
+    old->extra.insert_or_assign("_new_exclude_update", s.Value("exclude_update"));
+    if (u::Error e = unregisterPkg(sv, *old, false)) {
+      u::WriteOut("Error: can't unregister package: " + e.text() + "\n");
+    }
+    aside = std::make_unique<fileman::SetAside>();
+    if (u::Error e = SetAsideFiles(*old, sv.state.root, *aside)) {
+      changes.undo();
+      u::Check(e, "не удалось удалить пакет " + p.id + "." + s.id);
+    }
+  }
+  u::Error error;
+  u::StringList placed;
+  if (!unpackPart(sv, s, old != nullptr, prepared, error, placed)) {
+    if (aside) {
+      if (u::Error e = aside->restore()) {
+        u::WriteErr("Error: " + e.text() + "\n");
+      }
+    }
+    changes.undo();
+    unpackFailed(s, error);
+  }
+  changes.add(old, std::move(aside), placed);
 }
 
 // A part counts as updated only when it was installed before: a part new in
 // this version is unpacked with overwrite and registered like a first install
 // (a new plug-in part enters the host's list).
-void installParts(Services& sv, const Package& p, const std::vector<PartPlan>& plan, PreparedArchives& prepared) {
+void installParts(Services& sv, const Package& p, const std::vector<PartPlan>& plan, PreparedArchives& prepared,
+                  PartChanges& changes) {
   for (const PartPlan& step : plan) {
     Package& s = *step.part;
     if (step.unchanged) {
@@ -97,22 +148,23 @@ void installParts(Services& sv, const Package& p, const std::vector<PartPlan>& p
       continue;
     }
     const bool update = step.old != nullptr;
-    if (update) {
-      replaceOldPart(sv, p, s, *step.old);
-    }
     u::Debug("install_sub", p.id, s.id);
-    unpackPart(sv, s, update, prepared);
+    changePart(sv, p, s, step.old.get(), prepared, changes);
     if (u::Error e = registerPkg(sv, s, update)) {
       u::WriteErr("Error: " + e.text() + "\n");
     }
   }
 }
 
-void record(Services& sv, const PackagePtr& p) {
+// The package's record; a record that cannot be saved undoes the parts'
+// changes, so the tree stays as the saved record says.
+void record(Services& sv, const PackagePtr& p, PartChanges& changes) {
   sv.state.local.packages.insert_or_assign(p->id, p);
   if (sv.state.local.Write()) {
+    changes.undo();
     u::Fatal("Не удалось сохранить репозиторий");
   }
+  changes.keep();
 }
 
 void replaceGroup(Services& sv, const std::string& group) {
@@ -240,15 +292,17 @@ bool installPkg(Services& sv, const PackagePtr& p) {
   const std::string& group = p->Value("replace_group");
   const bool firstInstall = !installed;
   const std::vector<PartPlan> plan = PlanInstall(*p, installed.get());
+  StagingJournal journal(sv.state);
   PreparedArchives prepared(sv.archives);
-  prepareChangedParts(sv, plan, prepared);
+  prepareChangedParts(sv, plan, prepared, journal);
   killProcesses(sv, *p);
   if (!group.empty()) {
     replaceGroup(sv, group);
   }
-  installParts(sv, *p, plan, prepared);
+  PartChanges changes(sv.state.root);
+  installParts(sv, *p, plan, prepared, changes);
   ExecCmdForKey(*p, sv.state.root, "exec_after_install_end", sv.commands);
-  record(sv, p);
+  record(sv, p, changes);
   if (p->category() != "root") {
     sv.deferred.Queue(kRenewToolbars);
   }

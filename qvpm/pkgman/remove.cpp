@@ -1,10 +1,9 @@
 #include "qvpm/pkgman/remove.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "common/text/case.h"
-#include "qvpm/fileman/fs.h"
+#include "qvpm/u/disk.h"
 #include "qvpm/pkgman/confine.h"
 #include "qvpm/pkgman/register.h"
 #include "qvpm/uini/fsys.h"
@@ -13,17 +12,10 @@
 namespace pkgman {
 namespace {
 
-std::filesystem::path onDisk(const std::string& path) {
-  return fileman::PathFromUtf8(uini::fsys::NativePath(path));
-}
+u::NativePath onDisk(const std::string& path) { return u::HostPath(path).native(); }
 
 // Removes a folder when it is empty; every failure is ignored.
-void removeIfEmpty(const std::string& dir) {
-  std::error_code ec;
-  if (std::filesystem::is_empty(onDisk(dir), ec) && !ec) {
-    std::filesystem::remove(onDisk(dir), ec);
-  }
-}
+void removeIfEmpty(const std::string& dir) { (void)u::disk::RemoveEmptyDir(onDisk(dir)); }
 
 u::StringList exclusionList(const Package& s) {
   u::StringList list;
@@ -51,33 +43,18 @@ void sortDeepestFirst(u::StringList& files) {
                    [&](const std::string& a, const std::string& b) { return depth(a) > depth(b); });
 }
 
-u::Error deleteEntry(const std::string& dir, const std::string& f) {
-  const std::string v = uini::winpath::Join({dir, f});
-  uini::fsys::Kind kind = uini::fsys::Kind::Missing;
-  if (u::Error e = uini::fsys::Examine(v, kind)) {
-    u::Fatal("can't stat file: " + v);
-  }
-  if (kind == uini::fsys::Kind::Missing) {
-    u::WriteErr("file not found " + v + "\n");
-    return {};
-  }
-  u::Debug("del:", f, v);
-  std::error_code ec;
-  std::filesystem::remove(onDisk(v), ec);
-  if (ec && kind != uini::fsys::Kind::Directory) {
-    return u::Error("не удалось удалить файл " + v);
-  }
-  return {};
-}
-
-u::Error removeListed(const Package& s, const std::string& dir, const u::StringList& exclusions) {
+// The part's listed entries that its removal or update deletes, deepest
+// first, in host form: below the part's folder and outside the exclusions.
+u::StringList listedEntries(const Package& s, const std::string& dir, const u::StringList& exclusions) {
   u::StringList files = u::Split(s.Value("installed_files"), "\n");
   sortDeepestFirst(files);
+  u::StringList entries;
   for (const std::string& f : files) {
     if (f.empty()) {
       continue;  // never the part's folder itself
     }
-    if (!StaysBelow(dir, uini::winpath::Join({dir, f}), false)) {
+    const std::string v = uini::winpath::Join({dir, f});
+    if (!StaysBelow(dir, v, false)) {
       u::WriteErr("Warning: not deleted, outside the package's folder: " + f + "\n");
       continue;
     }
@@ -85,7 +62,60 @@ u::Error removeListed(const Package& s, const std::string& dir, const u::StringL
       u::Debug("Excluding file:", f);
       continue;
     }
-    if (u::Error e = deleteEntry(dir, f)) {
+    entries.push_back(v);
+  }
+  return entries;
+}
+
+// What is at the entry; a path that cannot be examined ends the run.
+u::disk::Kind examineEntry(const std::string& v) {
+  u::disk::Kind kind = u::disk::Kind::Missing;
+  if (u::disk::Examine(onDisk(v), kind)) {
+    u::Fatal("can't stat file: " + v);
+  }
+  return kind;
+}
+
+// Every file must be able to go before the first one goes: a read-only file
+// (its attribute cleared here) or a folder that keeps its files never leaves
+// a part half deleted.
+u::Error checkRemovable(const u::StringList& entries) {
+  for (const std::string& v : entries) {
+    const u::disk::Kind kind = examineEntry(v);
+    if (kind != u::disk::Kind::Missing && kind != u::disk::Kind::Directory) {
+      if (u::Error e = u::disk::PrepareToRemove(onDisk(v))) {
+        u::Debug("del:", e);
+        return u::Error("не удалось удалить файл " + v);
+      }
+    }
+  }
+  return {};
+}
+
+u::Error deleteEntry(const std::string& v) {
+  const u::disk::Kind kind = examineEntry(v);
+  if (kind == u::disk::Kind::Missing) {
+    u::WriteErr("file not found " + v + "\n");
+    return {};
+  }
+  u::Debug("del:", v);
+  if (kind == u::disk::Kind::Directory) {
+    (void)u::disk::RemoveEmptyDir(onDisk(v));  // a folder that still holds files stays
+    return {};
+  }
+  if (u::disk::RemoveFile(onDisk(v))) {
+    return u::Error("не удалось удалить файл " + v);
+  }
+  return {};
+}
+
+u::Error removeListed(const Package& s, const std::string& dir, const u::StringList& exclusions) {
+  const u::StringList entries = listedEntries(s, dir, exclusions);
+  if (u::Error e = checkRemovable(entries)) {
+    return e;
+  }
+  for (const std::string& v : entries) {
+    if (u::Error e = deleteEntry(v)) {
       return e;
     }
   }
@@ -118,12 +148,35 @@ u::Error RemoveFiles(const Package& s, const std::string& root, bool full) {
   if (!StaysBelow(root, dir, false)) {
     return u::Error("package " + s.id + ": path leaves the host's folder: " + dir);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(onDisk(dir), ec);
-  if (ec) {
+  if (u::Error e = u::disk::RemoveTree(onDisk(dir))) {
+    u::Debug("remove:", e);
     return u::Error("не удалось удалить файлы пакета " + s.id + " (" + dir + ")");
   }
   return {};
+}
+
+u::Error SetAsideFiles(const Package& old, const std::string& root, fileman::SetAside& aside) {
+  if (old.sha1().empty()) {
+    return {};
+  }
+  const std::string dir = old.GetAbsPath(root);
+  std::vector<u::NativePath> files;
+  for (const std::string& v : listedEntries(old, dir, exclusionList(old))) {
+    files.push_back(onDisk(v));
+  }
+  if (u::Error e = aside.move(onDisk(dir), files)) {
+    u::Debug("set aside:", e);
+    return u::Error("не удалось удалить файлы пакета " + old.id + " (" + dir + ")");
+  }
+  return {};
+}
+
+void RemoveEmptiedFolders(const Package& old, const std::string& root) {
+  const std::string dir = old.GetAbsPath(root);
+  for (const std::string& v : listedEntries(old, dir, exclusionList(old))) {
+    (void)u::disk::RemoveEmptyDir(onDisk(v));  // files and folders that still hold files stay
+  }
+  removeIfEmpty(dir);
 }
 
 u::Error removeSubPkg(Services& sv, Package& s, bool full) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "qvpm/fileman/staging.h"
 #include "qvpm/pkgman/services.h"
 
 namespace pkgman {
@@ -22,6 +23,15 @@ u::Error removeSubPkg(Services& sv, Package& s, bool full);
 // Deletes the part's files; error "не удалось удалить файлы пакета <id> (<dir>)"
 // or "не удалось удалить файл <path>".
 u::Error RemoveFiles(const Package& s, const std::string& root, bool full);
+
+// An update's first step on the old part's files (those RemoveFiles would
+// delete): each is moved aside, after all were found able to go, so that the
+// new files can come in and a failure can put the old ones back. Error
+// "не удалось удалить файлы пакета <id> (<dir>)", with nothing moved.
+u::Error SetAsideFiles(const Package& old, const std::string& root, fileman::SetAside& aside);
+
+// After an update: the old part's folders that are empty now are removed.
+void RemoveEmptiedFolders(const Package& old, const std::string& root);
 
 // Closes the programs that must not run while the package changes; a closed
 // program is queued to start again at the end of the run.

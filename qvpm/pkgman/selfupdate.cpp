@@ -1,9 +1,7 @@
 #include "qvpm/pkgman/selfupdate.h"
 
-#include <filesystem>
-
-#include "qvpm/fileman/fs.h"
 #include "qvpm/fileman/pkgunpack.h"
+#include "qvpm/u/disk.h"
 #include "qvpm/u/files.h"
 #include "qvpm/uini/fsys.h"
 #include "qvpm/uini/winpath.h"
@@ -64,8 +62,7 @@ void SecondStageSU(const u::StringList& argv, const std::string& ownExe, vxutils
       return;
     }
   }
-  std::error_code ec;
-  std::filesystem::remove(fileman::PathFromUtf8(staged), ec);
+  (void)u::disk::RemoveFile(u::NativePath(staged));  // the failure is the one said below
   u::WriteErr("faied\n");
 }
 
@@ -73,17 +70,16 @@ void ThridStageSU(State& state) {
   u::WriteErr("selfupdate clean\n");
   // The second stage may still be ending and holding its program: a few tries
   // before giving up, so that a slow exit does not fail the whole update.
-  const std::filesystem::path side = fileman::PathFromUtf8(uini::fsys::NativePath(sideDir(state)));
-  std::error_code ec;
+  const u::NativePath side = u::HostPath(sideDir(state)).native();
+  u::Error removed;
   for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
     u::Delay(250);
-    ec.clear();
-    std::filesystem::remove_all(side, ec);
-    if (!ec) {
+    removed = u::disk::RemoveTree(side);
+    if (!removed) {
       break;
     }
   }
-  u::Check(ec ? u::Error(ec.message()) : u::Error(), "selfupdate clean error");
+  u::Check(removed, "selfupdate clean error");
   const PackagePtr& p = qvpmPackage(state, "selfupdate pkg not found");
   state.local.packages.insert_or_assign(p->id, p);
   (void)state.local.Write();

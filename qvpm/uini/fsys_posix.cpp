@@ -17,38 +17,7 @@ u::Error errnoError(const std::string& op, const std::string& path, int code) {
   return u::Error(op + " " + path + ": " + std::strerror(code));
 }
 
-u::Error writeAll(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return errnoError("write", path, n < 0 ? errno : ENOSPC);
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
-std::string temporaryName(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  return TemporaryNameFor(path, static_cast<unsigned long>(::getpid()), counter++);
-}
-
 }  // namespace
-
-std::string NativePath(std::string_view path) {
-  std::string native(path);
-  std::replace(native.begin(), native.end(), '\\', '/');
-  return native;
-}
-
-std::string FromNativePath(std::string_view path) {
-  std::string own(path);
-  std::replace(own.begin(), own.end(), '/', '\\');
-  return own;
-}
 
 namespace {
 
@@ -107,49 +76,6 @@ ReadOutcome ReadWhole(const std::string& path, std::string& bytes) {
   }
   return readOpen(fd, native, [&](std::string_view chunk) { bytes.append(chunk); });
 }
-
-u::Error WriteAtomic(const std::string& path, std::string_view bytes) {
-  const std::string native = NativePath(path);
-  const std::string temp = temporaryName(native);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    return errnoError("open", temp, errno);
-  }
-  u::Error result = writeAll(fd, bytes, temp);
-  if (!result && ::fsync(fd) != 0) {
-    result = errnoError("sync", temp, errno);
-  }
-  if (::close(fd) != 0 && !result) {
-    result = errnoError("close", temp, errno);
-  }
-  if (!result && ::rename(temp.c_str(), native.c_str()) != 0) {
-    result = errnoError("rename", native, errno);
-  }
-  if (result) {
-    ::unlink(temp.c_str());
-  }
-  return result;
-}
-
-u::Error MakeDirs(const std::string& path) {
-  const std::string native = NativePath(path);
-  for (size_t at = 1; at <= native.size(); ++at) {
-    if (at != native.size() && native[at] != '/') {
-      continue;
-    }
-    const std::string part = native.substr(0, at);
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-      return errnoError("mkdir", part, errno);
-    }
-  }
-  struct stat st {};
-  if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return errnoError("mkdir", native, ENOTDIR);
-  }
-  return {};
-}
-
-void RemoveQuiet(const std::string& path) { ::unlink(NativePath(path).c_str()); }
 
 u::Error Examine(const std::string& path, Kind& kind) {
   const std::string native = NativePath(path);

@@ -1,8 +1,9 @@
 // The names of the atomic writer's temporary files, and removing those a run
 // that was ended during a write left behind.
-#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "qvpm/u/disk.h"
 #include "qvpm/uini/fsys.h"
 
 namespace uini::fsys {
@@ -12,10 +13,6 @@ constexpr std::string_view kMarker = ".tmp";
 
 bool allDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-std::filesystem::path fromUtf8(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 }  // namespace
@@ -36,17 +33,16 @@ bool IsAtomicTemporary(std::string_view fileName) {
 }
 
 int RemoveLeftoverTemporaries(const std::string& folder) {
+  const u::NativePath native = u::HostPath(folder).native();
+  std::vector<std::string> names;
+  if (u::disk::ListDir(native, names)) {
+    return 0;
+  }
   int removed = 0;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(fromUtf8(NativePath(folder)), ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const std::u8string name = it->path().filename().u8string();
-    std::error_code kindError;
-    if (!IsAtomicTemporary(std::string(name.begin(), name.end())) || !it->is_regular_file(kindError)) {
-      continue;
-    }
-    std::error_code removeError;
-    if (std::filesystem::remove(it->path(), removeError)) {
+  for (const std::string& name : names) {
+    u::disk::Kind kind = u::disk::Kind::Missing;
+    if (IsAtomicTemporary(name) && !u::disk::Examine(native / name, kind) && kind == u::disk::Kind::File &&
+        !u::disk::RemoveFile(native / name)) {
       ++removed;
     }
   }

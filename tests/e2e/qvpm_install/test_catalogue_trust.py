@@ -6,6 +6,8 @@ with a forged key."""
 import hashlib
 import re
 
+import pytest
+
 from catalog import file_states, qvpm, served_catalogue, sign_served
 
 REFUSED = "Ошибка: не удалось обновить репозиторий:\n\t не удалось скачать файл\n"
@@ -138,4 +140,50 @@ def test_older_serial_is_refused_and_changes_nothing(site):
     newer = serial_of((tree / "user" / "main.repo").read_text())
     assert re.search(rf"catalogue serial \d+ is older than {newer}", err)
     assert file_states(tree) == before  # main.repo, local.repo, the installed files, catalogue.trust
+    assert (tree / "soft" / "tools" / "ed" / "ed.exe").read_text() == "2.0-fixed"
+
+
+DAMAGES = {
+    "deleted": None,
+    "emptied": b"",
+    "cut": lambda text: text[:len(text) // 2],
+    "overwritten": b"\x00\xffnot a trust file\n",
+    "serial-garbled": lambda text: text.replace(b"serial = ", b"serial = x"),
+}
+
+
+@pytest.mark.parametrize("damage", list(DAMAGES))
+def test_a_lost_or_damaged_trust_file_keeps_the_floor_of_the_accepted_catalogue(site, damage):
+    cat, server, tree = site
+    add_editor(cat, "1.0-vulnerable")
+    cat.publish()
+    vulnerable = (cat.served / "repo").read_bytes()
+    assert qvpm(tree, "-u", server.url())[0] == 0
+    assert qvpm(tree, "-i", "ed")[0] == 0
+    add_editor(cat, "2.0-fixed")
+    cat.publish()
+    code, out, err = qvpm(tree, "-u", "all")
+    assert code == 0, out + err
+    newer = serial_of((tree / "user" / "main.repo").read_text())
+    accepted = f"[catalogue]\nsecond_signature = true\nserial = {newer}\n"
+    assert trust_file(tree) == accepted
+
+    path = tree / "user" / "catalogue.trust"
+    form = DAMAGES[damage]
+    if form is None:
+        path.unlink()
+    else:
+        path.write_bytes(form(path.read_bytes()) if callable(form) else form)
+    (cat.served / "repo").write_bytes(vulnerable)  # a mirror replays the older catalogue
+    code, out, err = qvpm(tree, "-u", "all")
+    assert code == 0 and out.endswith(REFUSED), out + err
+    assert "catalogue.trust" in err and "main.repo" in err  # said, not silent
+    assert trust_file(tree) == accepted  # written again from the floor
+    assert serial_of((tree / "user" / "main.repo").read_text()) == newer
+
+    path.unlink()  # a catalogue without the second signature is refused too
+    text = served_catalogue(cat).replace("serial = ", "serial = 9")
+    sign_served(cat, text, second_signature=False)
+    code, out, err = qvpm(tree, "-u")
+    assert code == 0 and out.endswith(REFUSED) and "sig2 missing" in err, out + err
     assert (tree / "soft" / "tools" / "ed" / "ed.exe").read_text() == "2.0-fixed"

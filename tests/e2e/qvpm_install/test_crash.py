@@ -54,6 +54,7 @@ def test_killed_update_leaves_old_or_new_record(tmp_path):
             qvtest.stop(proc)
             assert recorded_digests(tree) in ((old["ed"], old["ed.big"]), (new["ed"], new["ed.big"])), attempt
         server.clear_faults()
-        assert qvpm(tree, "-i", "ed")[0] == 0
+        code, out, err = qvpm(tree, "-i", "ed")
+        assert code == 0, out + err
         assert recorded_digests(tree) == (new["ed"], new["ed.big"])
         assert (tree / "soft" / "tools" / "ed" / "f3.txt").read_text().startswith("v2")

@@ -22,7 +22,7 @@ def package_files(tree):
 
 
 def staging_left(tree):
-    return [d for d, _, _ in os.walk(tree) if d.endswith(".qvstage")]
+    return [d for d, _, _ in os.walk(tree) if os.path.basename(d).startswith(".qvpm-")]
 
 
 def damaged_archive(name, content):

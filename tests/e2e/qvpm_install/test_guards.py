@@ -130,6 +130,21 @@ def test_a_second_copy_on_the_same_tree_is_refused_and_nothing_is_lost(site, tmp
     assert (tree / "soft" / "tools" / "viewer" / "viewer.exe").read_text() == "v1"
 
 
+def test_a_lock_that_cannot_be_taken_stops_the_run_before_anything_changes(site):
+    cat, server, tree = site
+    cat.sections["ed"] = {"name": "Editor", "category": "tools"}
+    cat.parts["ed"] = {"ed.exe": "v1"}
+    cat.publish()
+    refresh(tree, server)
+    (tree / "user" / "qvpm.lock").unlink()
+    (tree / "user" / "qvpm.lock").mkdir()  # a folder where the lock file belongs
+    before = file_states(tree)
+    code, out, err = qvpm(tree, "-i", "ed")
+    assert code == 1 and "[OK]" not in out, out + err
+    assert "qvpm.lock" in err, err
+    assert file_states(tree) == before and not (tree / "soft").exists()
+
+
 def test_paths_that_leave_the_host_are_refused_before_anything_is_touched(site, tmp_path):
     cat, server, tree = site
     outside = tmp_path / "outside"

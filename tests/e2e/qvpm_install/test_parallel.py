@@ -123,6 +123,6 @@ def test_archive_no_source_has_changes_nothing_installed_after_it(mirror, tmp_pa
     assert f"/p/{sha['c']}" in server.requests  # fetched ahead, never used
     assert versions(tree) == {"a": "a v2", "b": "b v1", "c": "c v1"}
     assert {pid: file_states(tree / "soft" / "tools" / pid) for pid in ("b", "c")} == before
-    assert not [d for d, _, _ in os.walk(tree) if d.endswith(".qvstage")]
+    assert not [d for d, _, _ in os.walk(tree) if os.path.basename(d).startswith(".qvpm-")]
     if not qvtest.IS_WINDOWS:
         assert os.listdir(temp) == []  # the run's folder went, with every archive in it

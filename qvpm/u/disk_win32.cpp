@@ -1,0 +1,234 @@
+#include "common/win32/wide.h"
+#include "qvpm/u/disk.h"
+
+namespace u::disk {
+namespace {
+
+// The "\\?\" form of a path: no length limit and no reinterpretation by the
+// system. The full path is made first, since that form takes neither "/" nor
+// "." nor "..".
+std::wstring longForm(const NativePath& path) {
+  const std::wstring wide = win32::Widen(path.str());
+  if (wide.starts_with(L"\\\\?\\")) {
+    return wide;
+  }
+  std::wstring full(wide.size() + MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) {
+      return wide;  // the call that follows reports the fault
+    }
+    if (n < full.size()) {
+      full.resize(n);
+      break;
+    }
+    full.resize(n + 1);
+  }
+  if (full.starts_with(L"\\\\")) {
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return L"\\\\?\\" + full;
+}
+
+Error lastError(const char* op, const NativePath& path) {
+  return Error(std::string(op) + " " + path.str() + ": " + win32::ErrorText(GetLastError()));
+}
+
+bool missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+// Clears the read-only attribute, which keeps a file from being deleted or replaced.
+void clearReadOnly(const std::wstring& wide) {
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  }
+}
+
+}  // namespace
+
+Error Examine(const NativePath& path, Kind& kind) {
+  const DWORD attributes = GetFileAttributesW(longForm(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (missing(GetLastError())) {
+      kind = Kind::Missing;
+      return {};
+    }
+    return lastError("stat", path);
+  }
+  kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Kind::Link
+         : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? Kind::Directory
+                                                     : Kind::File;
+  return {};
+}
+
+Error MakeDirs(const NativePath& path) {
+  const std::wstring wide = longForm(path);
+  // Each folder from the volume's down; a step that fails (the volume itself,
+  // a folder that exists) is judged by the last one.
+  for (std::size_t at = wide.find(L'\\', 7); at != std::wstring::npos; at = wide.find(L'\\', at + 1)) {
+    CreateDirectoryW(wide.substr(0, at).c_str(), nullptr);
+  }
+  if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return lastError("mkdir", path);
+  }
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return Error("mkdir " + path.str() + ": not a folder");
+  }
+  return {};
+}
+
+Error MakeDir(const NativePath& path) {
+  if (!CreateDirectoryW(longForm(path).c_str(), nullptr)) {
+    return lastError("mkdir", path);
+  }
+  return {};
+}
+
+Error Rename(const NativePath& from, const NativePath& to) {
+  if (!MoveFileExW(longForm(from).c_str(), longForm(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return lastError("rename", from);
+  }
+  return {};
+}
+
+Error RemoveFile(const NativePath& path) {
+  const std::wstring wide = longForm(path);
+  clearReadOnly(wide);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  // A link to a folder (a junction) is removed as a folder, never entered.
+  const bool folderLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (!(folderLink ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str())) && !missing(GetLastError())) {
+    return lastError("delete", path);
+  }
+  return {};
+}
+
+Error RemoveEmptyDir(const NativePath& path) {
+  if (!RemoveDirectoryW(longForm(path).c_str()) && !missing(GetLastError())) {
+    return lastError("rmdir", path);
+  }
+  return {};
+}
+
+Error ListDir(const NativePath& path, std::vector<std::string>& names) {
+  names.clear();
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((longForm(path) + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return lastError("list", path);
+  }
+  do {
+    const std::wstring_view name(found.cFileName);
+    if (name != L"." && name != L"..") {
+      names.push_back(win32::Narrow(name));
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return {};
+}
+
+Error RemoveTree(const NativePath& path) {
+  Kind kind = Kind::Missing;
+  if (Error e = Examine(path, kind)) {
+    return e;
+  }
+  if (kind != Kind::Directory) {
+    return kind == Kind::Missing ? Error() : RemoveFile(path);
+  }
+  std::vector<std::string> names;
+  if (Error e = ListDir(path, names)) {
+    return e;
+  }
+  for (const std::string& name : names) {
+    if (Error e = RemoveTree(path / name)) {
+      return e;
+    }
+  }
+  clearReadOnly(longForm(path));
+  return RemoveEmptyDir(path);
+}
+
+Error PrepareToRemove(const NativePath& path) {
+  const std::wstring wide = longForm(path);
+  clearReadOnly(wide);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    return Error("attributes " + path.str() + ": the file stays read-only");
+  }
+  return {};
+}
+
+Error SetMode(const NativePath& path, std::uint32_t mode) {
+  if (mode & 0200) {
+    return {};  // a file just written is writable already
+  }
+  const std::wstring wide = longForm(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_READONLY)) {
+    return lastError("attributes", path);
+  }
+  return {};
+}
+
+Error SyncVolumeOf(const NativePath&) { return {}; }
+
+bool SyncsEachFile() { return true; }
+
+FileOut::~FileOut() {
+  if (handle_ != -1) {
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  }
+}
+
+Error FileOut::create(const NativePath& path) {
+  path_ = path;
+  HANDLE file = CreateFileW(longForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return lastError("open", path);
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return {};
+}
+
+Error FileOut::write(const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(handle_), data, chunk, &written, nullptr) || written == 0) {
+      return lastError("write", path_);
+    }
+    data += written;
+    size -= written;
+  }
+  return {};
+}
+
+Error FileOut::finish(std::optional<std::int64_t> modified, std::optional<std::uint32_t> mode, bool sync) {
+  const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  handle_ = -1;
+  Error result;
+  if (modified) {
+    // FILETIME counts 100 ns steps since 1601.
+    const std::uint64_t ticks = static_cast<std::uint64_t>(*modified + 11644473600LL) * 10000000ULL;
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(ticks);
+    time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    if (!SetFileTime(file, nullptr, &time, &time)) {
+      result = lastError("chtimes", path_);
+    }
+  }
+  if (!result && sync && !FlushFileBuffers(file)) {
+    result = lastError("sync", path_);
+  }
+  if (!CloseHandle(file) && !result) {
+    result = lastError("close", path_);
+  }
+  if (!result && mode) {
+    result = SetMode(path_, *mode);
+  }
+  return result;
+}
+
+}  // namespace u::disk
