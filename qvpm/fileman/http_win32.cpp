@@ -1,4 +1,4 @@
-// WinHTTP in synchronous mode: the user's proxy setting (http_win32_net.h), one
+// WinHTTP in synchronous mode: the user's proxy setting (http_net_win32.h), one
 // second to connect (TCP only: the TLS handshake has the stall time, like each
 // other wait), the default redirect policy and certificate checks, no agent
 // name; only the headers an HttpRequest asks for.
@@ -15,7 +15,7 @@
 #include "qvpm/fileman/http_errors.h"
 #include "qvpm/fileman/http_headers.h"
 #include "qvpm/fileman/http_proxy.h"
-#include "qvpm/fileman/http_win32_net.h"
+#include "qvpm/fileman/http_net_win32.h"
 #include "qvpm/fileman/url_parts.h"
 #include "qvpm/uini/helpers.h"
 

@@ -48,7 +48,7 @@ class FileArchives final : public ArchiveStore {
     if (state_ == nullptr) {
       return {};
     }
-    const std::string folder =
+    std::string folder =
         uini::fsys::NativePath(uini::winpath::Join({state_->userDir, fileman::kKeptTransfersFolder}));
     if (!pruned_ && state_->main) {
       pruned_ = true;

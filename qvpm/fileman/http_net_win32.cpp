@@ -1,4 +1,4 @@
-#include "qvpm/fileman/http_win32_net.h"
+#include "qvpm/fileman/http_net_win32.h"
 
 #include <wincrypt.h>
 
