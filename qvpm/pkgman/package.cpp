@@ -16,10 +16,10 @@ using uini::winpath::Join;
 // A sub-package's keys with what it takes from its parent: the category always,
 // the type and the name when its own are absent or empty. One rebuild of the
 // map: catalogues hold tens of thousands of sub-packages.
-KV inheritFrom(const Package& parent, const KV& own) {
-  const std::string category = parent.category();
-  const std::string type = parent.ptype();
-  const std::string name = parent.name();
+KV inheritFrom(const Package& parent, const KV& own, uini::CompactArena* arena) {
+  const std::string_view category = parent.ValueView("category");
+  const std::string_view type = parent.ValueView("type");
+  const std::string_view name = parent.ValueView("name");
   thread_local std::vector<KV::Entry> entries;  // reused: one allocation less per sub-package
   entries.assign(own.begin(), own.end());
   const auto whenEmpty = [&](std::string_view key, std::string_view value) {
@@ -31,7 +31,7 @@ KV inheritFrom(const Package& parent, const KV& own) {
   entries.emplace_back("category", category);
   whenEmpty("type", type);
   whenEmpty("name", name);
-  return KV::FromUnsorted(entries);
+  return KV::FromUnsorted(entries, arena);
 }
 
 // A decimal number as the sizes are written ("3.2"); anything else counts 0.
@@ -50,12 +50,12 @@ float parseSize(std::string_view view) {
 
 }  // namespace
 
-PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent) {
+PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent, uini::CompactArena* arena) {
   if (id.empty()) {
     u::Fatal("Безымянный пакет");
   }
   if (parent) {
-    kv = inheritFrom(*parent, kv);
+    kv = inheritFrom(*parent, kv, arena);
   }
   auto p = std::make_shared<Package>();
   p->id = id;
@@ -70,8 +70,9 @@ PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent) {
 std::string Package::Value(std::string_view key) const { return std::string(ValueView(key)); }
 
 std::string_view Package::ValueView(std::string_view key) const {
-  const auto it = extra.find(key);
-  return it == extra.end() ? std::string_view() : it->second;
+  std::string_view value;
+  extra.findValue(key, value);
+  return value;
 }
 
 std::pair<std::int64_t, bool> Package::GetInt(const std::string& key) const {

@@ -78,8 +78,9 @@ struct Package {
 
 // Builds a package from a section's keys; a sub-package takes its parent's
 // category always, and its type and name when its own are empty. An empty id
-// ends the process with "Безымянный пакет".
-PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent);
+// ends the process with "Безымянный пакет". A sub-package's keys are built in
+// `arena` when one is given.
+PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent, uini::CompactArena* arena = nullptr);
 
 struct Category {
   std::string id;

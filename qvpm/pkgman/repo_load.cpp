@@ -4,6 +4,7 @@
 // same name replaces an earlier one, a later duplicate key wins, top-level
 // packages and categories first, then the sub-packages in order of their names.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "qvpm/pkgman/repo.h"
@@ -32,13 +33,19 @@ class RepoBuilder final : public uini::SectionEvents {
     if (nameless_) {
       return false;
     }
-    std::stable_sort(subs_.begin(), subs_.end(),
-                     [](const PendingSub& a, const PendingSub& b) { return a.name < b.name; });
-    for (std::size_t i = 0; i < subs_.size(); ++i) {
-      if (i + 1 < subs_.size() && subs_[i + 1].name == subs_[i].name) {
+    // Sorted by index: moving the sections themselves costs more than comparing.
+    std::vector<std::uint32_t> order(subs_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      order[i] = static_cast<std::uint32_t>(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return subs_[a].name < subs_[b].name; });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      PendingSub& sub = subs_[order[i]];
+      if (i + 1 < order.size() && subs_[order[i + 1]].name == sub.name) {
         continue;  // replaced by a later section of the same name
       }
-      addSubPackage(subs_[i].name, std::move(subs_[i].keys));
+      addSubPackage(sub.name, std::move(sub.keys));
     }
     subs_.clear();
     return true;
@@ -55,7 +62,7 @@ class RepoBuilder final : public uini::SectionEvents {
       const std::string_view key(scratch_.data() + o.at, o.keySize);
       entries_.emplace_back(key, std::string_view(key.data() + o.keySize, o.valueSize));
     }
-    KV keys = KV::FromUnsorted(entries_);
+    KV keys = KV::FromUnsorted(entries_, &arena_);
     offsets_.clear();
     scratch_.clear();
     return keys;
@@ -83,7 +90,8 @@ class RepoBuilder final : public uini::SectionEvents {
       };
       repo_.categories.insert_or_assign(id, Category{id, value("name"), value("icon")});
     } else if (!nameless_) {
-      repo_.packages.insert_or_assign(name, NewPackage(name, std::move(keys), nullptr));
+      // Catalogues are written in order of ids: the end is the place to look first.
+      repo_.packages.insert_or_assign(repo_.packages.end(), name, NewPackage(name, std::move(keys), nullptr));
     }
   }
 
@@ -96,10 +104,11 @@ class RepoBuilder final : public uini::SectionEvents {
       u::WriteErr("Передупреждение: не найден пакет для подпакета:  " + parentId + " " + subId + "\n");
       return;
     }
-    parent->second->subs.push_back(NewPackage(subId, std::move(keys), parent->second));
+    parent->second->subs.push_back(NewPackage(subId, std::move(keys), parent->second, &arena_));
   }
 
   Repository& repo_;
+  uini::CompactArena arena_;  // the keys of every section
   bool nameless_ = false;
   std::string scratch_;  // the keys and values of the current section
   std::vector<Offsets> offsets_;
