@@ -1,5 +1,6 @@
 #include "qvpm/pkgman/package.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,14 +36,25 @@ KV inheritFrom(const Package& parent, const KV& own, uini::CompactArena* arena) 
 }
 
 // A decimal number as the sizes are written ("3.2"); anything else counts 0.
+// Plain decimals go through from_chars, which rounds exactly as strtof does;
+// other forms strtof accepts ("+1", "0x1p3") take strtof itself.
 float parseSize(std::string_view view) {
   if (view.empty()) {
     return 0;
   }
-  const std::string text(view);  // strtof needs the terminating zero
-  char* end = nullptr;
-  const float value = std::strtof(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(value)) {
+  const bool plain = view.find_first_not_of("0123456789.-") == std::string_view::npos;
+  float value = 0;
+  const char* end = nullptr;
+  std::string text;
+  if (plain) {
+    end = std::from_chars(view.data(), view.data() + view.size(), value).ptr;
+  } else {
+    text.assign(view);  // strtof needs the terminating zero
+    char* stop = nullptr;
+    value = std::strtof(text.c_str(), &stop);
+    end = view.data() + (stop - text.c_str());
+  }
+  if (end != view.data() + view.size() || !std::isfinite(value)) {
     return 0;
   }
   return value;
@@ -191,9 +203,11 @@ std::string Package::GetSize() const {
   for (const PackagePtr& part : subs) {
     sum += parseSize(part->ValueView("size"));
   }
+  // to_chars with a precision prints as printf's "%.*f" does, without the format parsing.
   char text[64];
-  std::snprintf(text, sizeof text, sum < 10 ? "%.1f" : "%.0f", static_cast<double>(sum));
-  return text;
+  const auto written = std::to_chars(text, text + sizeof text, static_cast<double>(sum), std::chars_format::fixed,
+                                     sum < 10 ? 1 : 0);
+  return std::string(text, written.ptr);
 }
 
 }  // namespace pkgman

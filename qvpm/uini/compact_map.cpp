@@ -87,7 +87,13 @@ CompactMap::CompactMap(std::initializer_list<Entry> entries) {
 }
 
 CompactMap CompactMap::FromUnsorted(std::vector<Entry>& entries, CompactArena* arena) {
-  const auto byKey = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+  // Keys mostly differ in their first byte: compared there without a call.
+  const auto byKey = [](const Entry& a, const Entry& b) {
+    if (!a.first.empty() && !b.first.empty() && a.first.front() != b.first.front()) {
+      return static_cast<unsigned char>(a.first.front()) < static_cast<unsigned char>(b.first.front());
+    }
+    return a.first < b.first;
+  };
   if (entries.size() <= kShortList) {
     insertionSort(entries, byKey);
   } else {
@@ -155,7 +161,7 @@ bool CompactMap::findValue(std::string_view key, std::string_view& value) const 
     const char* keyAt = data_ + pos;
     pos += keySize;
     const std::size_t valueSize = getLength(data_, pos);
-    if (keySize == key.size() && std::string_view(keyAt, keySize) == key) {
+    if (keySize == key.size() && (keySize == 0 || keyAt[0] == key[0]) && std::string_view(keyAt, keySize) == key) {
       value = std::string_view(data_ + pos, valueSize);
       return true;
     }
