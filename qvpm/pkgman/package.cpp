@@ -15,24 +15,42 @@ namespace {
 using uini::winpath::Join;
 
 // A sub-package's keys with what it takes from its parent: the category always,
-// the type and the name when its own are absent or empty. One rebuild of the
-// map: catalogues hold tens of thousands of sub-packages.
-KV inheritFrom(const Package& parent, const KV& own, uini::CompactArena* arena) {
-  const std::string_view category = parent.ValueView("category");
-  const std::string_view type = parent.ValueView("type");
-  const std::string_view name = parent.ValueView("name");
-  thread_local std::vector<KV::Entry> entries;  // reused: one allocation less per sub-package
-  entries.assign(own.begin(), own.end());
-  const auto whenEmpty = [&](std::string_view key, std::string_view value) {
-    const auto it = own.find(key);
-    if (it == own.end() || it->second.empty()) {
-      entries.emplace_back(key, value);  // a later entry wins
+// the type and the name when its own are absent or empty. `entries` are its own
+// in any order (of equal keys the last counts); one build of the map: catalogues
+// hold tens of thousands of sub-packages.
+KV inheritFrom(const Package& parent, std::vector<KV::Entry>& entries, uini::CompactArena* arena) {
+  const auto own = [&](std::string_view key) {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      if (it->first == key) {
+        return it->second;
+      }
     }
+    return std::string_view();
   };
-  entries.emplace_back("category", category);
-  whenEmpty("type", type);
-  whenEmpty("name", name);
+  const bool ownType = !own("type").empty();
+  const bool ownName = !own("name").empty();
+  entries.emplace_back("category", parent.ValueView("category"));  // a later entry wins
+  if (!ownType) {
+    entries.emplace_back("type", parent.ValueView("type"));
+  }
+  if (!ownName) {
+    entries.emplace_back("name", parent.ValueView("name"));
+  }
   return KV::FromUnsorted(entries, arena);
+}
+
+PackagePtr makePackage(const std::string& id, KV kv, const PackagePtr& parent) {
+  if (id.empty()) {
+    u::Fatal("Безымянный пакет");
+  }
+  auto p = std::make_shared<Package>();
+  p->id = id;
+  p->extra = std::move(kv);
+  p->parentRef = parent;
+  if (!parent) {
+    p->subs.push_back(PackagePtr(PackagePtr(), p.get()));  // itself, without owning
+  }
+  return p;
 }
 
 // A decimal number as the sizes are written ("3.2"); anything else counts 0.
@@ -62,21 +80,20 @@ float parseSize(std::string_view view) {
 
 }  // namespace
 
-PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent, uini::CompactArena* arena) {
+PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent) {
+  if (parent && !id.empty()) {
+    std::vector<KV::Entry> entries(kv.begin(), kv.end());
+    kv = inheritFrom(*parent, entries, nullptr);
+  }
+  return makePackage(id, std::move(kv), parent);
+}
+
+PackagePtr NewSubPackage(const std::string& id, std::vector<KV::Entry>& entries, const PackagePtr& parent,
+                         uini::CompactArena& arena) {
   if (id.empty()) {
-    u::Fatal("Безымянный пакет");
+    return makePackage(id, KV(), parent);  // ends the process
   }
-  if (parent) {
-    kv = inheritFrom(*parent, kv, arena);
-  }
-  auto p = std::make_shared<Package>();
-  p->id = id;
-  p->extra = std::move(kv);
-  p->parentRef = parent;
-  if (!parent) {
-    p->subs.push_back(PackagePtr(PackagePtr(), p.get()));  // itself, without owning
-  }
-  return p;
+  return makePackage(id, inheritFrom(*parent, entries, &arena), parent);
 }
 
 std::string Package::Value(std::string_view key) const { return std::string(ValueView(key)); }
