@@ -53,27 +53,8 @@ void insertionSort(std::vector<CompactMap::Entry>& entries, Less less) {
   }
 }
 
-std::string_view getText(const char* in, std::size_t& pos) {
-  const std::size_t length = getLength(in, pos);
-  const std::string_view text(in + pos, length);
-  pos += length;
-  return text;
-}
 
 }  // namespace
-
-CompactMap::const_iterator::const_iterator(const char* buffer, std::size_t size, std::size_t pos)
-    : buffer_(buffer), size_(size), pos_(pos), next_(pos) {
-  if (pos_ < size_) {
-    entry_.first = getText(buffer_, next_);
-    entry_.second = getText(buffer_, next_);
-  }
-}
-
-CompactMap::const_iterator& CompactMap::const_iterator::operator++() {
-  *this = const_iterator(buffer_, size_, next_);
-  return *this;
-}
 
 CompactMap::const_iterator CompactMap::const_iterator::operator++(int) {
   const_iterator before = *this;

@@ -43,13 +43,42 @@ class CompactMap {
       const Entry* operator->() const { return &entry; }
     };
     Arrow operator->() const { return Arrow{entry_}; }
-    const_iterator& operator++();
+    const_iterator& operator++() {
+      pos_ = next_;
+      load();
+      return *this;
+    }
     const_iterator operator++(int);
     bool operator==(const const_iterator& other) const { return pos_ == other.pos_; }
 
    private:
     friend class CompactMap;
-    const_iterator(const char* buffer, std::size_t size, std::size_t pos);
+    // Inline: writing and dumping a catalogue walks a million entries.
+    const_iterator(const char* buffer, std::size_t size, std::size_t pos)
+        : buffer_(buffer), size_(size), pos_(pos), next_(pos) {
+      load();
+    }
+    void load() {
+      if (pos_ < size_) {
+        entry_.first = text();
+        entry_.second = text();
+      }
+    }
+    // The length at next_ (written by putLength, so it ends within the buffer),
+    // then the text it counts; next_ moves past both.
+    std::string_view text() {
+      std::size_t length = 0;
+      for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(buffer_[next_++]);
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) {
+          break;
+        }
+      }
+      const std::string_view view(buffer_ + next_, length);
+      next_ += length;
+      return view;
+    }
 
     const char* buffer_ = nullptr;
     std::size_t size_ = 0;
