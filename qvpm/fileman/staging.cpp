@@ -47,6 +47,38 @@ u::Error moveIntoPlace(const std::string& from, const std::string& to, bool over
   return MoveReplacing(from, to);
 }
 
+// A destination that does not exist yet takes the staged folder whole: one
+// rename instead of one per file, and on Windows the per-file renames and
+// look-ups cost more than writing the files. Complete files only, as with the
+// per-file commit; false (nothing done) whenever the destination is there or
+// the rename does not succeed, and the files then go one by one.
+bool commitWhole(const StagedArchive& staged, const std::string& destination, UnzipResult& result) {
+  std::string unused;
+  for (const std::string& name : staged.names) {
+    if (!EntryTarget(destination, name, unused)) {
+      return false;  // the per-file commit reports it
+    }
+  }
+  std::string folder = destination;  // without the separator a package folder ends in
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) {
+    folder.pop_back();
+  }
+  std::error_code ec;
+  const std::filesystem::path target = PathFromUtf8(folder);
+  // Only a destination known to be absent: a look-up that failed otherwise
+  // (type none) leaves the files to go one by one.
+  if (std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found) {
+    return false;
+  }
+  ec.clear();
+  std::filesystem::create_directories(target.parent_path(), ec);
+  if (ec || MoveReplacing(staged.folder, folder)) {
+    return false;
+  }
+  result.names = staged.names;
+  return true;
+}
+
 }  // namespace
 
 void ClearStaging(const std::string& destination) { removeTree(stagingRoot(destination)); }
@@ -70,6 +102,10 @@ u::Error StageArchive(const std::string& archive, const std::string& destination
 
 UnzipResult CommitStaged(const StagedArchive& staged, const std::string& destination, bool overwrite) {
   UnzipResult result;
+  if (commitWhole(staged, destination, result)) {
+    removeStagedFolder(staged.folder);  // the staging root, now empty
+    return result;
+  }
   for (const std::string& name : staged.names) {
     std::string from;
     std::string to;

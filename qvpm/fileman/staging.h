@@ -25,7 +25,8 @@ void ClearStaging(const std::string& destination);
 u::Error StageArchive(const std::string& archive, const std::string& destination, const std::string& key,
                       StagedArchive& staged);
 
-// Moves the staged files below `destination`, folders created as needed.
+// Moves the staged files below `destination`, folders created as needed; a
+// destination that does not exist yet is the staged folder renamed whole.
 // Without `overwrite` an existing file keeps its content (the staged one is
 // dropped) but is listed. The staged folder is removed afterwards, also on an
 // error. Returns the entry names (not yet with their parent folders).
