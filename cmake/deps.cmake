@@ -18,6 +18,7 @@ if(WIN32)
   qv_delay_load_library(QV_ADVAPI32 advapi32)
   qv_delay_load_library(QV_WS2_32 ws2_32)
   qv_delay_load_library(QV_WINHTTP winhttp)
+  qv_delay_load_library(QV_CRYPT32 crypt32)  # only for a certificate the transfer refused
   qv_require_library(QV_GCRYPT_LIB libgcrypt-mingw-w64-dev NAMES libgcrypt.a gcrypt)
   qv_require_library(QV_GPGERROR_LIB libgpg-error-mingw-w64-dev NAMES libgpg-error.a gpg-error)
   qv_require_library(QV_ZLIB_LIB libz-mingw-w64-dev NAMES libz.a z)

@@ -1,6 +1,6 @@
 """What qvpm.exe needs before its main runs: only kernel32 and the C runtime.
-user32, winhttp and the libraries libgcrypt reads (advapi32, ws2_32) are
-delay-loaded, so listings start like a program that needs nothing else; the
+user32, winhttp, crypt32 and the libraries libgcrypt reads (advapi32, ws2_32)
+are delay-loaded, so listings start like a program that needs nothing else; the
 first call that needs one of them loads it."""
 import re
 import shutil
