@@ -10,16 +10,25 @@ function(qv_require_library var package)
   endif()
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/delay_load.cmake)
 if(WIN32)
+  # libgcrypt's entropy gatherer reads user32, advapi32 and ws2_32; a run that
+  # never needs randomness or the network need not load them.
+  qv_delay_load_library(QV_USER32 user32)
+  qv_delay_load_library(QV_ADVAPI32 advapi32)
+  qv_delay_load_library(QV_WS2_32 ws2_32)
+  qv_delay_load_library(QV_WINHTTP winhttp)
+  qv_delay_load_library(QV_CRYPT32 crypt32)  # only for a certificate the transfer refused
   qv_require_library(QV_GCRYPT_LIB libgcrypt-mingw-w64-dev NAMES libgcrypt.a gcrypt)
   qv_require_library(QV_GPGERROR_LIB libgpg-error-mingw-w64-dev NAMES libgpg-error.a gpg-error)
   qv_require_library(QV_ZLIB_LIB libz-mingw-w64-dev NAMES libz.a z)
   add_library(qv::gcrypt INTERFACE IMPORTED)
-  target_link_libraries(qv::gcrypt INTERFACE ${QV_GCRYPT_LIB} ${QV_GPGERROR_LIB} ws2_32)
+  target_link_libraries(qv::gcrypt INTERFACE ${QV_GCRYPT_LIB} ${QV_GPGERROR_LIB} ${QV_WS2_32} ${QV_USER32}
+                        ${QV_ADVAPI32})
   add_library(qv::zlib INTERFACE IMPORTED)
   target_link_libraries(qv::zlib INTERFACE ${QV_ZLIB_LIB})
   add_library(qv::http INTERFACE IMPORTED)
-  target_link_libraries(qv::http INTERFACE winhttp)
+  target_link_libraries(qv::http INTERFACE ${QV_WINHTTP})
 else()
   qv_require_library(QV_GCRYPT_LIB libgcrypt20-dev NAMES gcrypt)
   qv_require_library(QV_GPGERROR_LIB libgpg-error-dev NAMES gpg-error)

@@ -14,9 +14,13 @@ outside the timing; then `qvpm -dest <tree> -i big` is timed. The reference is
 `bsdtar -xf archive -C folder`. With --runs N every measurement is repeated and
 the best time of each side is shown (with the peak memory of that run). With
 --wine the Windows build's programs run under scripts/wine-run (the reference
-tools stay native). With --baseline, the qvpm of another build folder (an
-older version built apart) installs the same package in the same run, and its
-row gives the ratio of this build against it.
+tools stay native), and a Windows floor joins the reference: floor_unzip.exe
+(beside this script, built on the spot with the same toolchain and zlib) writes
+the deciphered archive's files one by one with CreateFileW/WriteFile/CloseHandle
+under wine, after the same native download pipeline. The figure that counts
+there is `qvpm -i` / (download + floor). With --baseline, the qvpm of another
+build folder (an older version built apart) installs the same package in the
+same run, and its row gives the ratio of this build against it.
 """
 
 import importlib.util
@@ -89,6 +93,29 @@ def baseline_argument():
     return folder
 
 
+def build_floor(work):
+    """floor_unzip.exe, with the toolchain and the static zlib qvpm.exe links."""
+    exe = os.path.join(work, "floor_unzip.exe")
+    subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-O2", "-municode", "-static", "-o", exe,
+                    os.path.join(HERE, "floor_unzip.c"), "-lz"], check=True)
+    return exe
+
+
+def floor_once(programs, work, floor, plain, files):
+    """The floor's unpacking alone, under wine."""
+    folder = fileman_bench.fresh_folder(os.path.join(work, "floor"))
+    result = fileman_bench.measure([programs.runner + [floor, programs.host(plain), programs.host(folder)]],
+                                   rss_dir=work)
+    assert count_files(folder) == files, "the floor did not write every file"
+    return result
+
+
+def download_once(work, filt, url, sha1):
+    archive = os.path.join(work, "reference.zip")
+    return fileman_bench.measure([["curl", "-s", f"{url}/{sha1}"], [filt, fileman_bench.KEY, sha1],
+                                  ["tee", archive], ["sha1sum"]], rss_dir=work)
+
+
 def main():
     baseline = baseline_argument()
     args = fileman_bench.arguments(__doc__)
@@ -100,18 +127,27 @@ def main():
         served = fileman_bench.fresh_folder(os.path.join(args.work, "served"))
         with PackageServer(served) as server:
             publish(programs, args.work, parts, sha1, server.url(), served)
+            floor = build_floor(args.work) if args.wine else None
+            plain = os.path.join(args.work, "reference.zip")  # what the download pipeline leaves
             older = fileman_bench.Programs(baseline, args.wine) if baseline else None
             if older:
                 older.state, older.runner = programs.state, programs.runner  # one wine session for both
-            ours, theirs, before = [], [], []
+            ours, theirs, floors, before = [], [], [], []
             for _ in range(args.runs):
                 ours.append(ours_once(programs, args.work, server.url(), args.files))
                 theirs.append(theirs_once(args.work, filt, server.url(), sha1, args.files))
+                if floor:
+                    floors.append(fileman_bench.combine(download_once(args.work, filt, server.url(), sha1),
+                                                        floor_once(programs, args.work, floor, plain, args.files)))
                 if older:
                     before.append(ours_once(older, args.work, server.url(), args.files))
     rows = [("qvpm -i", "curl|rc4|tee|sha1sum; bsdtar -xf", fileman_bench.best(ours), fileman_bench.best(theirs))]
+    if floors:
+        rows.append(("qvpm -i", "curl|rc4|tee|sha1sum; floor_unzip", fileman_bench.best(ours),
+                     fileman_bench.best(floors)))
     if older:
         rows.append(("qvpm -i", "qvpm -i of " + baseline, fileman_bench.best(ours), fileman_bench.best(before)))
+    print(f"{args.mb} MB in {args.files} files, best of {args.runs}")
     fileman_bench.print_rows(rows)
 
 

@@ -1,6 +1,8 @@
 // Case rules of the Windows programs: the system's own functions.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "common/text/case.h"
 
 namespace text {
@@ -17,6 +19,16 @@ int Length(std::u16string_view s) { return static_cast<int>(s.size()); }
 
 std::u16string LowerCase(std::u16string_view s) {
   std::u16string out(s);
+  // ASCII letters lower alike under every rule: such a text does not need
+  // user32, which a program may then never load.
+  if (std::all_of(out.begin(), out.end(), [](char16_t c) { return c < 0x80; })) {
+    for (char16_t& c : out) {
+      if (c >= u'A' && c <= u'Z') {
+        c = static_cast<char16_t>(c - u'A' + u'a');
+      }
+    }
+    return out;
+  }
   if (!out.empty()) {
     CharLowerBuffW(reinterpret_cast<wchar_t*>(out.data()), static_cast<DWORD>(out.size()));
   }

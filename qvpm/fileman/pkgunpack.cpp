@@ -1,6 +1,7 @@
 #include "qvpm/fileman/pkgunpack.h"
 
 #include <filesystem>
+#include <unordered_set>
 
 #include "qvpm/fileman/crypt.h"
 #include "qvpm/fileman/download.h"
@@ -27,13 +28,16 @@ class RemoveOnExit {
 }  // namespace
 
 void AppendParentFolders(u::StringList& names) {
+  // Names already listed, looked up by hash: a package of tens of thousands of
+  // files made the linear look-up the longest step of its installation.
+  std::unordered_set<std::string> listed(names.begin(), names.end());
   const std::size_t count = names.size();
   for (std::size_t i = 0; i < count; ++i) {
     // The folder as Windows' directory-of-path gives it: cleaned, so "x/./y.txt"
     // gives "x". Each step removes at least one element, so the walk ends.
     std::string dir = uini::winpath::Dir(names[i]);
     while (!dir.empty() && dir != "." && dir != "\\" && dir != "..") {
-      if (u::IndexOf(names, dir) < 0) {
+      if (listed.insert(dir).second) {
         names.push_back(dir);
       }
       dir = uini::winpath::Dir(dir);

@@ -9,14 +9,12 @@ namespace {
 
 void appendKV(std::string& out, std::string_view key, std::string_view value) {
   out.append(key).push_back('=');
-  for (char c : value) {
-    if (c == '\n') {
-      out += "\\n";
-    } else {
-      out += c;
-    }
+  // Whole runs between newlines: a catalogue's dump is megabytes.
+  for (std::size_t newline = value.find('\n'); newline != std::string_view::npos; newline = value.find('\n')) {
+    out.append(value.substr(0, newline)).append("\\n");
+    value.remove_prefix(newline + 1);
   }
-  out += '\n';
+  out.append(value).push_back('\n');
 }
 
 }  // namespace

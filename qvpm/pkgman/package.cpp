@@ -1,5 +1,6 @@
 #include "qvpm/pkgman/package.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,48 +15,33 @@ namespace {
 using uini::winpath::Join;
 
 // A sub-package's keys with what it takes from its parent: the category always,
-// the type and the name when its own are absent or empty. One rebuild of the
-// map: catalogues hold tens of thousands of sub-packages.
-KV inheritFrom(const Package& parent, const KV& own) {
-  const std::string category = parent.category();
-  const std::string type = parent.ptype();
-  const std::string name = parent.name();
-  thread_local std::vector<KV::Entry> entries;  // reused: one allocation less per sub-package
-  entries.assign(own.begin(), own.end());
-  const auto whenEmpty = [&](std::string_view key, std::string_view value) {
-    const auto it = own.find(key);
-    if (it == own.end() || it->second.empty()) {
-      entries.emplace_back(key, value);  // a later entry wins
+// the type and the name when its own are absent or empty. `entries` are its own
+// in any order (of equal keys the last counts); one build of the map: catalogues
+// hold tens of thousands of sub-packages.
+KV inheritFrom(const Package& parent, std::vector<KV::Entry>& entries, uini::CompactArena* arena) {
+  const auto own = [&](std::string_view key) {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      if (it->first == key) {
+        return it->second;
+      }
     }
+    return std::string_view();
   };
-  entries.emplace_back("category", category);
-  whenEmpty("type", type);
-  whenEmpty("name", name);
-  return KV::FromUnsorted(entries);
+  const bool ownType = !own("type").empty();
+  const bool ownName = !own("name").empty();
+  entries.emplace_back("category", parent.ValueView("category"));  // a later entry wins
+  if (!ownType) {
+    entries.emplace_back("type", parent.ValueView("type"));
+  }
+  if (!ownName) {
+    entries.emplace_back("name", parent.ValueView("name"));
+  }
+  return KV::FromUnsorted(entries, arena);
 }
 
-// A decimal number as the sizes are written ("3.2"); anything else counts 0.
-float parseSize(std::string_view view) {
-  if (view.empty()) {
-    return 0;
-  }
-  const std::string text(view);  // strtof needs the terminating zero
-  char* end = nullptr;
-  const float value = std::strtof(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(value)) {
-    return 0;
-  }
-  return value;
-}
-
-}  // namespace
-
-PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent) {
+PackagePtr makePackage(const std::string& id, KV kv, const PackagePtr& parent) {
   if (id.empty()) {
     u::Fatal("Безымянный пакет");
-  }
-  if (parent) {
-    kv = inheritFrom(*parent, kv);
   }
   auto p = std::make_shared<Package>();
   p->id = id;
@@ -67,11 +53,55 @@ PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent) {
   return p;
 }
 
+// A decimal number as the sizes are written ("3.2"); anything else counts 0.
+// Plain decimals go through from_chars, which rounds exactly as strtof does;
+// other forms strtof accepts ("+1", "0x1p3") take strtof itself.
+float parseSize(std::string_view view) {
+  if (view.empty()) {
+    return 0;
+  }
+  const bool plain = view.find_first_not_of("0123456789.-") == std::string_view::npos;
+  float value = 0;
+  const char* end = nullptr;
+  std::string text;
+  if (plain) {
+    end = std::from_chars(view.data(), view.data() + view.size(), value).ptr;
+  } else {
+    text.assign(view);  // strtof needs the terminating zero
+    char* stop = nullptr;
+    value = std::strtof(text.c_str(), &stop);
+    end = view.data() + (stop - text.c_str());
+  }
+  if (end != view.data() + view.size() || !std::isfinite(value)) {
+    return 0;
+  }
+  return value;
+}
+
+}  // namespace
+
+PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent) {
+  if (parent && !id.empty()) {
+    std::vector<KV::Entry> entries(kv.begin(), kv.end());
+    kv = inheritFrom(*parent, entries, nullptr);
+  }
+  return makePackage(id, std::move(kv), parent);
+}
+
+PackagePtr NewSubPackage(const std::string& id, std::vector<KV::Entry>& entries, const PackagePtr& parent,
+                         uini::CompactArena& arena) {
+  if (id.empty()) {
+    return makePackage(id, KV(), parent);  // ends the process
+  }
+  return makePackage(id, inheritFrom(*parent, entries, &arena), parent);
+}
+
 std::string Package::Value(std::string_view key) const { return std::string(ValueView(key)); }
 
 std::string_view Package::ValueView(std::string_view key) const {
-  const auto it = extra.find(key);
-  return it == extra.end() ? std::string_view() : it->second;
+  std::string_view value;
+  extra.findValue(key, value);
+  return value;
 }
 
 std::pair<std::int64_t, bool> Package::GetInt(const std::string& key) const {
@@ -190,9 +220,11 @@ std::string Package::GetSize() const {
   for (const PackagePtr& part : subs) {
     sum += parseSize(part->ValueView("size"));
   }
+  // to_chars with a precision prints as printf's "%.*f" does, without the format parsing.
   char text[64];
-  std::snprintf(text, sizeof text, sum < 10 ? "%.1f" : "%.0f", static_cast<double>(sum));
-  return text;
+  const auto written = std::to_chars(text, text + sizeof text, static_cast<double>(sum), std::chars_format::fixed,
+                                     sum < 10 ? 1 : 0);
+  return std::string(text, written.ptr);
 }
 
 }  // namespace pkgman

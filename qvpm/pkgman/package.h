@@ -80,6 +80,10 @@ struct Package {
 // category always, and its type and name when its own are empty. An empty id
 // ends the process with "Безымянный пакет".
 PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent);
+// The same for a sub-package from its section's entries as read (any order, of
+// equal keys the last counts), its keys built in `arena`. Reorders `entries`.
+PackagePtr NewSubPackage(const std::string& id, std::vector<KV::Entry>& entries, const PackagePtr& parent,
+                         uini::CompactArena& arena);
 
 struct Category {
   std::string id;

@@ -4,6 +4,7 @@
 // same name replaces an earlier one, a later duplicate key wins, top-level
 // packages and categories first, then the sub-packages in order of their names.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "qvpm/pkgman/repo.h"
@@ -16,9 +17,11 @@ namespace {
 
 constexpr std::string_view kCategoryPrefix = "_cat:";
 
+// A sub-package's section, kept as read until its parent is known: its keys
+// are built once, with what it takes from the parent.
 struct PendingSub {
   std::string name;  // "parent.sub"
-  KV keys;
+  std::size_t first = 0, count = 0;  // its entries among the kept offsets
 };
 
 class RepoBuilder final : public uini::SectionEvents {
@@ -32,13 +35,19 @@ class RepoBuilder final : public uini::SectionEvents {
     if (nameless_) {
       return false;
     }
-    std::stable_sort(subs_.begin(), subs_.end(),
-                     [](const PendingSub& a, const PendingSub& b) { return a.name < b.name; });
-    for (std::size_t i = 0; i < subs_.size(); ++i) {
-      if (i + 1 < subs_.size() && subs_[i + 1].name == subs_[i].name) {
+    // Sorted by index: moving the sections themselves costs more than comparing.
+    std::vector<std::uint32_t> order(subs_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      order[i] = static_cast<std::uint32_t>(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return subs_[a].name < subs_[b].name; });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const PendingSub& sub = subs_[order[i]];
+      if (i + 1 < order.size() && subs_[order[i + 1]].name == sub.name) {
         continue;  // replaced by a later section of the same name
       }
-      addSubPackage(subs_[i].name, std::move(subs_[i].keys));
+      addSubPackage(sub);
     }
     subs_.clear();
     return true;
@@ -49,32 +58,38 @@ class RepoBuilder final : public uini::SectionEvents {
     std::size_t at, keySize, valueSize;
   };
 
-  KV takeKeys() {
+  // The entries of offsets_[first, first + count) as views into text_.
+  std::vector<KV::Entry>& entriesOf(std::size_t first, std::size_t count) {
     entries_.clear();
-    for (const Offsets& o : offsets_) {
-      const std::string_view key(scratch_.data() + o.at, o.keySize);
+    for (std::size_t i = first; i < first + count; ++i) {
+      const Offsets& o = offsets_[i];
+      const std::string_view key(text_.data() + o.at, o.keySize);
       entries_.emplace_back(key, std::string_view(key.data() + o.keySize, o.valueSize));
     }
-    KV keys = KV::FromUnsorted(entries_);
-    offsets_.clear();
-    scratch_.clear();
-    return keys;
+    return entries_;
   }
 
   void entry(std::string_view key, std::string_view value) override {
-    offsets_.push_back({scratch_.size(), key.size(), value.size()});
-    scratch_.append(key).append(value);
+    offsets_.push_back({text_.size(), key.size(), value.size()});
+    text_.append(key).append(value);
   }
 
   void sectionEnd(const std::string& name) override {
-    KV keys = takeKeys();
+    const std::size_t count = offsets_.size() - sectionOffsets_;
+    if (name.find('.') != std::string::npos) {
+      subs_.push_back(PendingSub{name, sectionOffsets_, count});  // its lines stay in text_
+      sectionOffsets_ = offsets_.size();
+      sectionText_ = text_.size();
+      return;
+    }
+    KV keys = KV::FromUnsorted(entriesOf(sectionOffsets_, count), &arena_);
+    offsets_.resize(sectionOffsets_);
+    text_.resize(sectionText_);
     if (name == "DEFAULT") {
       return;
     }
     if (name.empty()) {
       nameless_ = true;
-    } else if (name.find('.') != std::string::npos) {
-      subs_.push_back(PendingSub{name, std::move(keys)});
     } else if (name.starts_with(kCategoryPrefix)) {
       const std::string id = name.substr(kCategoryPrefix.size());
       const auto value = [&](std::string_view key) {
@@ -83,27 +98,32 @@ class RepoBuilder final : public uini::SectionEvents {
       };
       repo_.categories.insert_or_assign(id, Category{id, value("name"), value("icon")});
     } else if (!nameless_) {
-      repo_.packages.insert_or_assign(name, NewPackage(name, std::move(keys), nullptr));
+      // Catalogues are written in order of ids: the end is the place to look first.
+      repo_.packages.insert_or_assign(repo_.packages.end(), name, NewPackage(name, std::move(keys), nullptr));
     }
   }
 
-  void addSubPackage(const std::string& name, KV keys) {
-    const std::size_t dot = name.find('.');
-    const std::string parentId = name.substr(0, dot);
-    const std::string subId = name.substr(dot + 1);
+  void addSubPackage(const PendingSub& sub) {
+    const std::size_t dot = sub.name.find('.');
+    const std::string parentId = sub.name.substr(0, dot);
+    const std::string subId = sub.name.substr(dot + 1);
     const auto parent = repo_.packages.find(parentId);
     if (parent == repo_.packages.end() || subId.empty()) {
       u::WriteErr("Передупреждение: не найден пакет для подпакета:  " + parentId + " " + subId + "\n");
       return;
     }
-    parent->second->subs.push_back(NewPackage(subId, std::move(keys), parent->second));
+    parent->second->subs.push_back(NewSubPackage(subId, entriesOf(sub.first, sub.count), parent->second, arena_));
   }
 
   Repository& repo_;
+  uini::CompactArena arena_;  // the keys of every section
   bool nameless_ = false;
-  std::string scratch_;  // the keys and values of the current section
+  // The keys and values of the current section, after those of the pending
+  // sub-packages' sections; offsets_ indexes them alike.
+  std::string text_;
   std::vector<Offsets> offsets_;
-  std::vector<KV::Entry> entries_;  // views into scratch_ while a section is taken
+  std::size_t sectionOffsets_ = 0, sectionText_ = 0;  // where the current section begins
+  std::vector<KV::Entry> entries_;  // views into text_ while a section is taken
   std::vector<PendingSub> subs_;
 };
 

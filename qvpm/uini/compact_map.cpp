@@ -6,17 +6,19 @@
 namespace uini {
 namespace {
 
-void putLength(std::string& out, std::size_t length) {
+// Writes a length at `at`; returns the position after it.
+std::size_t putLength(char* out, std::size_t at, std::size_t length) {
   while (length >= 0x80) {
-    out.push_back(static_cast<char>((length & 0x7F) | 0x80));
+    out[at++] = static_cast<char>((length & 0x7F) | 0x80);
     length >>= 7;
   }
-  out.push_back(static_cast<char>(length));
+  out[at++] = static_cast<char>(length);
+  return at;
 }
 
 // The buffer is only ever written by putLength, so a length always ends
 // within it.
-std::size_t getLength(const std::string& in, std::size_t& pos) {
+std::size_t getLength(const char* in, std::size_t& pos) {
   std::size_t length = 0;
   for (int shift = 0;; shift += 7) {
     const auto byte = static_cast<unsigned char>(in[pos++]);
@@ -51,27 +53,8 @@ void insertionSort(std::vector<CompactMap::Entry>& entries, Less less) {
   }
 }
 
-std::string_view getText(const std::string& in, std::size_t& pos) {
-  const std::size_t length = getLength(in, pos);
-  const std::string_view text(in.data() + pos, length);
-  pos += length;
-  return text;
-}
 
 }  // namespace
-
-CompactMap::const_iterator::const_iterator(const std::string* buffer, std::size_t pos)
-    : buffer_(buffer), pos_(pos), next_(pos) {
-  if (pos_ < buffer_->size()) {
-    entry_.first = getText(*buffer_, next_);
-    entry_.second = getText(*buffer_, next_);
-  }
-}
-
-CompactMap::const_iterator& CompactMap::const_iterator::operator++() {
-  *this = const_iterator(buffer_, next_);
-  return *this;
-}
 
 CompactMap::const_iterator CompactMap::const_iterator::operator++(int) {
   const_iterator before = *this;
@@ -84,8 +67,14 @@ CompactMap::CompactMap(std::initializer_list<Entry> entries) {
   *this = FromUnsorted(list);
 }
 
-CompactMap CompactMap::FromUnsorted(std::vector<Entry>& entries) {
-  const auto byKey = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+CompactMap CompactMap::FromUnsorted(std::vector<Entry>& entries, CompactArena* arena) {
+  // Keys mostly differ in their first byte: compared there without a call.
+  const auto byKey = [](const Entry& a, const Entry& b) {
+    if (!a.first.empty() && !b.first.empty() && a.first.front() != b.first.front()) {
+      return static_cast<unsigned char>(a.first.front()) < static_cast<unsigned char>(b.first.front());
+    }
+    return a.first < b.first;
+  };
   if (entries.size() <= kShortList) {
     insertionSort(entries, byKey);
   } else {
@@ -101,24 +90,38 @@ CompactMap CompactMap::FromUnsorted(std::vector<Entry>& entries) {
   }
   entries.resize(kept);
   CompactMap map;
-  map.assign(entries);
+  map.assign(entries, arena);
   return map;
 }
 
-void CompactMap::assign(const std::vector<Entry>& sorted) {
+void CompactMap::assign(const std::vector<Entry>& sorted, CompactArena* arena) {
   std::size_t total = 0;
   for (const Entry& e : sorted) {
     total += lengthSize(e.first.size()) + e.first.size() + lengthSize(e.second.size()) + e.second.size();
   }
-  std::string built;
-  built.reserve(total);
-  for (const Entry& e : sorted) {
-    putLength(built, e.first.size());
-    built.append(e.first);
-    putLength(built, e.second.size());
-    built.append(e.second);
+  std::shared_ptr<const void> owner;
+  char* built = nullptr;
+  if (total == 0) {
+    // the empty map needs no buffer
+  } else if (arena) {
+    built = arena->allocate(total, owner);
+  } else {
+    auto own = std::make_shared_for_overwrite<char[]>(total);
+    built = own.get();
+    owner = std::move(own);
   }
-  buffer_ = std::move(built);  // the entries may point into the old buffer until here
+  std::size_t at = 0;
+  for (const Entry& e : sorted) {
+    at = putLength(built, at, e.first.size());
+    e.first.copy(built + at, e.first.size());
+    at = putLength(built, at + e.first.size(), e.second.size());
+    e.second.copy(built + at, e.second.size());
+    at += e.second.size();
+  }
+  // The entries may point into the old buffer until here.
+  data_ = built;
+  size_ = total;
+  owner_ = std::move(owner);
 }
 
 std::vector<CompactMap::Entry> CompactMap::entries() const { return std::vector<Entry>(begin(), end()); }
@@ -130,6 +133,22 @@ CompactMap::const_iterator CompactMap::find(std::string_view key) const {
     }
   }
   return end();
+}
+
+bool CompactMap::findValue(std::string_view key, std::string_view& value) const {
+  std::size_t pos = 0;
+  while (pos < size_) {
+    const std::size_t keySize = getLength(data_, pos);
+    const char* keyAt = data_ + pos;
+    pos += keySize;
+    const std::size_t valueSize = getLength(data_, pos);
+    if (keySize == key.size() && (keySize == 0 || keyAt[0] == key[0]) && std::string_view(keyAt, keySize) == key) {
+      value = std::string_view(data_ + pos, valueSize);
+      return true;
+    }
+    pos += valueSize;
+  }
+  return false;
 }
 
 std::string_view CompactMap::at(std::string_view key) const {
@@ -163,6 +182,33 @@ bool CompactMap::erase(std::string_view key) {
   list.erase(gone, list.end());
   assign(list);
   return true;
+}
+
+struct CompactArena::Blocks {
+  std::vector<std::unique_ptr<char[]>> list;
+};
+
+CompactArena::CompactArena() : blocks_(std::make_shared<Blocks>()) {}
+
+char* CompactArena::allocate(std::size_t bytes, std::shared_ptr<const void>& owner) {
+  // Blocks large enough that a catalogue takes a few dozen; a section larger
+  // than a block gets one of its own.
+  constexpr std::size_t kBlockBytes = 256 * 1024;
+  owner = blocks_;
+  if (bytes > left_) {
+    const std::size_t size = std::max(bytes, kBlockBytes);
+    blocks_->list.push_back(std::make_unique_for_overwrite<char[]>(size));
+    char* block = blocks_->list.back().get();
+    if (size > kBlockBytes) {
+      return block;  // its own block; the current one keeps its room
+    }
+    free_ = block;
+    left_ = size;
+  }
+  char* room = free_;
+  free_ += bytes;
+  left_ -= bytes;
+  return room;
 }
 
 }  // namespace uini

@@ -86,11 +86,20 @@ Rune DecodeRune(std::string_view s, size_t at) {
   return {cp, length};
 }
 
-std::string_view TrimSpace(std::string_view s) {
-  for (size_t n = leadingBlank(s); n > 0; n = leadingBlank(s)) {
+std::string_view TrimWideSpace(std::string_view s) {
+  // Most lines start and end with a letter: settled by one byte at each end.
+  while (!s.empty()) {
+    const size_t n = isAscii(s.front()) ? (isAsciiBlank(s.front()) ? 1 : 0) : leadingBlank(s);
+    if (n == 0) {
+      break;
+    }
     s.remove_prefix(n);
   }
-  for (size_t n = trailingBlank(s); n > 0; n = trailingBlank(s)) {
+  while (!s.empty()) {
+    const size_t n = isAscii(s.back()) ? (isAsciiBlank(s.back()) ? 1 : 0) : trailingBlank(s);
+    if (n == 0) {
+      break;
+    }
     s.remove_suffix(n);
   }
   return s;

@@ -71,7 +71,10 @@ TEST(Package, SizeSumsThePackageAndItsParts) {
     const char* own;
     const char* sub;
     std::string expected;
-  } rows[] = {{"3.2", "7.1", "10"}, {"4.5", "5", "9.5"}, {nullptr, nullptr, "0.0"}, {"x", "25.4", "25"}};
+  } rows[] = {{"3.2", "7.1", "10"},        {"4.5", "5", "9.5"},       {nullptr, nullptr, "0.0"}, {"x", "25.4", "25"},
+              // forms that only strtof reads, ties rounded to even, floats just below a tie
+              {"+1.5", "1e1", "12"},       {"0x1p3", "-0.25", "7.8"}, {"9.95", nullptr, "9.9"},  {"0.05", "", "0.1"},
+              {"1.2.3", "-", "0.0"},      {"inf", "1e99", "0.0"},    {"10.5", nullptr, "10"}};
   for (const auto& row : rows) {
     const auto p = NewPackage("p", row.own ? KV{{"size", row.own}} : KV{}, nullptr);
     if (row.sub) {

@@ -1,0 +1,35 @@
+"""What qvpm.exe needs before its main runs: only kernel32 and the C runtime.
+user32, winhttp, crypt32 and the libraries libgcrypt reads (advapi32, ws2_32)
+are delay-loaded, so listings start like a program that needs nothing else; the
+first call that needs one of them loads it."""
+import re
+import shutil
+import subprocess
+
+import qvtest
+from qvtest import windows_only
+
+OBJDUMP = "x86_64-w64-mingw32-objdump"
+
+
+def imported_dlls(path):
+    dump = subprocess.run([shutil.which(OBJDUMP) or OBJDUMP, "-p", path], check=True, capture_output=True,
+                          text=True).stdout
+    return sorted(name.upper() for name in re.findall(r"^\tDLL Name: (\S+)$", dump, re.M))
+
+
+@windows_only
+def test_qvpm_imports_only_kernel32_and_the_c_runtime():
+    assert imported_dlls(qvtest.exe("qvpm")) == ["KERNEL32.DLL", "MSVCRT.DLL"]
+
+
+@windows_only
+def test_a_delay_loaded_library_loads_at_its_first_call(tmp_path):
+    # The transfer goes through winhttp: its error number shows that the library
+    # was found and called (12029: the connection failed).
+    user = tmp_path / "root" / "user"
+    user.mkdir(parents=True)
+    exe = user / "qvpm.exe"
+    shutil.copy(qvtest.exe("qvpm"), exe)
+    _, out, err = qvtest.run(str(exe), ["-u", "http://127.0.0.1:9"])
+    assert b"error 12029" in out + err
