@@ -18,9 +18,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 // The fixed buffers keep room for their terminating zero.
-std::string Fit(std::string_view text, std::size_t bufferSize) {
-  return std::string(text.substr(0, bufferSize - 1));
-}
+std::string Fit(std::string_view text, std::size_t bufferSize) { return std::string(text.substr(0, bufferSize - 1)); }
 
 }  // namespace
 

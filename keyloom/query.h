@@ -6,9 +6,9 @@
 
 namespace keyloom {
 
-inline constexpr int kExitNoFileName = 87;      // ERROR_INVALID_PARAMETER
-inline constexpr int kExitMoreData = 122;       // ERROR_INSUFFICIENT_BUFFER
-inline constexpr int kExitNotFound = 13;        // ERROR_INVALID_DATA
+inline constexpr int kExitNoFileName = 87;  // ERROR_INVALID_PARAMETER
+inline constexpr int kExitMoreData = 122;   // ERROR_INSUFFICIENT_BUFFER
+inline constexpr int kExitNotFound = 13;    // ERROR_INVALID_DATA
 inline constexpr std::size_t kResultSize = 65536;
 
 // Runs the whole program on examined arguments. Everything it prints is appended to

@@ -74,8 +74,8 @@ int RunQuery(const Arguments& args, const std::string& program, std::string& out
   const char* section = args.section.empty() ? nullptr : args.section.c_str();
   const char* key = (section == nullptr || args.key.empty()) ? nullptr : args.key.c_str();
   std::vector<char> buffer(kResultSize, '\0');
-  DWORD length = GetPrivateProfileStringA(section, key, kDefaultText, buffer.data(),
-                                          static_cast<DWORD>(buffer.size()), path.c_str());
+  DWORD length = GetPrivateProfileStringA(section, key, kDefaultText, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                          path.c_str());
   if (args.diagnostics) {
     DWORD error = GetLastError();
     out += Format("GetPrivateProfileString: [%lld]\n", length);

@@ -51,9 +51,7 @@ std::u16string TrimControl(std::u16string_view s) {
   return std::u16string(s.substr(b, e - b));
 }
 
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-  return text::EqualNoCase(a, b);
-}
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) { return text::EqualNoCase(a, b); }
 
 bool StartsWithNoCase(std::u16string_view s, std::u16string_view prefix) {
   return s.size() >= prefix.size() && EqualNoCase(s.substr(0, prefix.size()), prefix);
@@ -137,9 +135,21 @@ std::u16string Unescape(std::u16string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == u'\\' && i + 1 < s.size()) {
       const char16_t n = s[i + 1];
-      if (n == u'\\') { out += u'\\'; ++i; continue; }
-      if (n == u'n') { out += u"\r\n"; ++i; continue; }
-      if (n == u't') { out += u'\t'; ++i; continue; }
+      if (n == u'\\') {
+        out += u'\\';
+        ++i;
+        continue;
+      }
+      if (n == u'n') {
+        out += u"\r\n";
+        ++i;
+        continue;
+      }
+      if (n == u't') {
+        out += u'\t';
+        ++i;
+        continue;
+      }
     }
     out += s[i];
   }

@@ -84,13 +84,12 @@ bool TEngine::EvaluateArg(const std::u16string& expr, std::u16string& result) {
 }
 
 std::u16string TEngine::NextArg(std::u16string& s) {
-  return oncue::NextArg(s, &messages, [this](const std::u16string& expr, std::u16string& result) {
-    return EvaluateArg(expr, result);
-  });
+  return oncue::NextArg(
+      s, &messages, [this](const std::u16string& expr, std::u16string& result) { return EvaluateArg(expr, result); });
 }
 
-void TEngine::RegisterFunction(const std::u16string& name, TCommandProc proc, TRecordFunc record,
-                               std::int32_t flags, bool plugin) {
+void TEngine::RegisterFunction(const std::u16string& name, TCommandProc proc, TRecordFunc record, std::int32_t flags,
+                               bool plugin) {
   functions.push_back(TUserFuncList{name, proc, record, nullptr, flags, plugin, {}});
 }
 
@@ -132,8 +131,10 @@ std::u16string TEngine::CallRecord(TUserFuncList& entry, const std::u16string& p
   TPluginCallRec rec{32, 0, params.c_str(), buffer.data(), kResultCapacity, 0};
   std::u16string result;
   std::int32_t ret = 1;
-  if (entry.BuiltinRecord) ret = entry.BuiltinRecord(*this, &rec);
-  else if (entry.Record) ret = entry.Record(&rec);
+  if (entry.BuiltinRecord)
+    ret = entry.BuiltinRecord(*this, &rec);
+  else if (entry.Record)
+    ret = entry.Record(&rec);
   if (ret != 0) {
     messages.ReportError(30, {entry.Func});
   } else {

@@ -19,7 +19,10 @@ struct TShellOptions {
 };
 
 bool ReadShellSwitch(const std::u16string& a, TShellOptions& o) {
-  static constexpr struct { const char16_t* name; int show; } kShows[] = {
+  static constexpr struct {
+    const char16_t* name;
+    int show;
+  } kShows[] = {
       {u"/SW_HIDE", 0}, {u"/SW_SHOWNORMAL", 1}, {u"/SW_SHOWNOACTIVATE", 4}, {u"/SW_MINIMIZE", 6}, {u"/SW_MAXIMIZE", 3}};
   for (const auto& s : kShows) {
     if (SwitchIs(a, s.name)) {
@@ -118,9 +121,8 @@ void CmdShellExec(TEngine& e, std::u16string s) {
 
   const std::u16string ext = ExtensionOf(file);
   const std::u16string exe = ext.empty() ? std::u16string() : e.sys.AssociatedExe(ext);
-  std::u16string commandLine = exe.empty() || EqualNoCase(exe, u"%1")
-                                   ? u"\"" + file + u"\""
-                                   : u"\"" + exe + u"\" \"" + file + u"\"";
+  std::u16string commandLine =
+      exe.empty() || EqualNoCase(exe, u"%1") ? u"\"" + file + u"\"" : u"\"" + exe + u"\" \"" + file + u"\"";
   if (!params.empty()) commandLine += u" " + params;
 
   const auto pid = e.sys.StartProcess(TProcessStart{commandLine, folder, o.show, o.wait, o.waitMs});

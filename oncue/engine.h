@@ -3,8 +3,8 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "oncue/eparser.h"
@@ -39,8 +39,8 @@ using TCommandProc = void (*)(TEngine& engine, std::u16string args);
 
 struct TUserFuncList {
   std::u16string Func;
-  TCommandProc Proc = nullptr;    // command procedure (Plugin false)
-  TRecordFunc Record = nullptr;   // record call (Plugin true)
+  TCommandProc Proc = nullptr;                                         // command procedure (Plugin false)
+  TRecordFunc Record = nullptr;                                        // record call (Plugin true)
   std::int32_t (*BuiltinRecord)(TEngine&, TPluginCallRec*) = nullptr;  // built-in record call
   std::int32_t Flags = 0;
   bool Plugin = false;
@@ -143,7 +143,7 @@ class TEngine {
   TCommonPaths paths;
   TCommonInfo info;
   std::vector<TValueList> commandTable;
-  std::deque<TVariable> variables;  // deque: entries keep their address while others are added
+  std::deque<TVariable> variables;      // deque: entries keep their address while others are added
   std::deque<TUserFuncList> functions;  // extensions may register while an entry runs
   std::vector<std::uintptr_t> libraries;
   std::vector<TTempFont> fonts;

@@ -118,9 +118,12 @@ void TFEParser::ReadWord(TTokenType kind) {
   FToken = word;
   FTokenType = kind;
   if (kind != TTokenType::ttString) return;
-  if (TokenIs(u"not")) FTokenType = TTokenType::ttDelimiter;
-  else if (TokenIs(u"true") || TokenIs(u"false")) FTokenType = TTokenType::ttBoolean;
-  else if (TokenIs(u"if")) FTokenType = TTokenType::ttKeyword;
+  if (TokenIs(u"not"))
+    FTokenType = TTokenType::ttDelimiter;
+  else if (TokenIs(u"true") || TokenIs(u"false"))
+    FTokenType = TTokenType::ttBoolean;
+  else if (TokenIs(u"if"))
+    FTokenType = TTokenType::ttKeyword;
 }
 
 std::u16string TFEParser::GetResult() {
@@ -199,8 +202,10 @@ void TFEParser::Unary(TPRes& r) {
     r.Value = FormatFixed(-LenientToFloat(r.Value), 5);
   } else if (!op.empty() && op != u"+") {
     if (r.Res != TRes::trBool) throw TParserException(TParserEMessage::pBooleanRError, u"not " + r.Value);
-    if (r.Value == u"1") r.Value = u"0";
-    else if (r.Value == u"0") r.Value = u"1";
+    if (r.Value == u"1")
+      r.Value = u"0";
+    else if (r.Value == u"0")
+      r.Value = u"1";
   }
 }
 
@@ -230,7 +235,7 @@ void TFEParser::Brackets(TPRes& r) {
   Logical(r);
   // A comma in plain brackets separates a list whose last value counts; it is
   // consumed here so that the list always moves on.
-  while (FTokenType == TTokenType::ttDelimiter && FToken == u"," ) {
+  while (FTokenType == TTokenType::ttDelimiter && FToken == u",") {
     NextToken();
     if (FTokenType == TTokenType::ttFinished) break;
     r = TPRes{};
@@ -272,8 +277,7 @@ void TFEParser::Atom(TPRes& r) {
       NextToken();
       break;
     }
-    default:
-      break;  // the operand stays empty and the token is left for the caller
+    default: break;  // the operand stays empty and the token is left for the caller
   }
 }
 
@@ -307,9 +311,12 @@ void TFEParser::Arith(const std::u16string& op, TPRes& l, const TPRes& r) const 
   auto b = StrictToFloat(r.Value);
   if (!b) throw TParserException(TParserEMessage::pNumConvRError, text);
   double result = 0;
-  if (op == u"*") result = *a * *b;
-  else if (op == u"+") result = *a + *b;
-  else if (op == u"-") result = *a - *b;
+  if (op == u"*")
+    result = *a * *b;
+  else if (op == u"+")
+    result = *a + *b;
+  else if (op == u"-")
+    result = *a - *b;
   else {
     if (*b == 0) throw TParserException(TParserEMessage::pZeroDivision, text);
     result = *a / *b;
@@ -324,10 +331,14 @@ void TFEParser::Compare(const std::u16string& op, TPRes& l, const TPRes& r) {
     if (op == u"<>") result = !result;
   } else {
     const double a = LenientToFloat(l.Value), b = LenientToFloat(r.Value);
-    if (op == u">") result = a > b;
-    else if (op == u">=") result = a >= b;
-    else if (op == u"<") result = a < b;
-    else result = a <= b;
+    if (op == u">")
+      result = a > b;
+    else if (op == u">=")
+      result = a >= b;
+    else if (op == u"<")
+      result = a < b;
+    else
+      result = a <= b;
   }
   l.Res = TRes::trBool;
   l.Value = result ? u"1" : u"0";

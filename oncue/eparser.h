@@ -11,8 +11,18 @@ namespace oncue {
 enum class TTokenType { ttDelimiter, ttNumber, ttQuote, ttString, ttVariable, ttBoolean, ttKeyword, ttFinished };
 
 enum class TParserEMessage {
-  pNoError, pBadQuotes, pBadBrackets, pBadSyntax, pBadVariable, pUndefinedVariable,
-  pNumConvLError, pNumConvRError, pBooleanLError, pBooleanRError, pZeroDivision, pErrorInFunc
+  pNoError,
+  pBadQuotes,
+  pBadBrackets,
+  pBadSyntax,
+  pBadVariable,
+  pUndefinedVariable,
+  pNumConvLError,
+  pNumConvRError,
+  pBooleanLError,
+  pBooleanRError,
+  pZeroDivision,
+  pErrorInFunc
 };
 
 enum class TRes { trInt, trStr, trBool };
@@ -35,7 +45,8 @@ class TParserException : public std::exception {
 using TOnGetVariable = std::function<std::u16string(const std::u16string& name, bool& exists)>;
 using TOnFuncExists = std::function<bool(const std::u16string& name)>;
 // `last` is the index of the last parameter, -1 for none.
-using TOnExecuteFunc = std::function<bool(const std::u16string& name, std::vector<TPRes>& params, int last, TPRes& res)>;
+using TOnExecuteFunc =
+    std::function<bool(const std::u16string& name, std::vector<TPRes>& params, int last, TPRes& res)>;
 
 // What one outermost evaluation may stack up: brackets, calls and the
 // evaluations nested in it through commands count together in `depth`;
@@ -117,7 +128,7 @@ class TFEParser {
   TTokenType FTokenType = TTokenType::ttFinished;
   std::u16string FResult;
   int FPrecision = 2;
-  TNestingBudget ownBudget_;  // brackets and calls, bounded so no input exhausts the stack
+  TNestingBudget ownBudget_;                // brackets and calls, bounded so no input exhausts the stack
   TNestingBudget* sharedBudget_ = nullptr;  // the owner's, shared with nested evaluations
 };
 

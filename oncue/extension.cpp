@@ -96,13 +96,13 @@ std::intptr_t HandleCallback(TEngine& e, std::int32_t request, void* data) {
     case 2: return RequestNextArg(e, data);
     case 3: return RequestGetVariable(e, data);
     case 4: return RequestSetVariable(e, data);
-    case 5:
-      CopyOut(Field<char16_t*>(data, 8), Field<std::int32_t>(data, 16), e.Expand(TextAt(data, 0)));
-      return 0;
+    case 5: CopyOut(Field<char16_t*>(data, 8), Field<std::int32_t>(data, 16), e.Expand(TextAt(data, 0))); return 0;
     case 6: {
       const std::int32_t code = Field<std::int32_t>(data, 4) & 0xFF;
-      if (code != 0) e.messages.ReportError(code, {TextAt(data, 8)});
-      else e.messages.ReportText(TextAt(data, 8));
+      if (code != 0)
+        e.messages.ReportError(code, {TextAt(data, 8)});
+      else
+        e.messages.ReportText(TextAt(data, 8));
       return 0;
     }
     case 7: return RequestRunCommand(e, data);
@@ -116,7 +116,8 @@ void CmdLoadLibrary(TEngine& e, std::u16string s) {
   ReadSwitches(e, s, [&](const std::u16string& a) { return SwitchIs(a, u"/U") && (once = true); });
   const std::u16string file = e.Expand(e.NextArg(s));
   const std::u16string function = e.NextArg(s);
-  const std::u16string candidates[] = {file + u"64", e.paths.PluginPath + file + u"64", file, e.paths.PluginPath + file};
+  const std::u16string candidates[] = {file + u"64", e.paths.PluginPath + file + u"64", file,
+                                       e.paths.PluginPath + file};
   const std::u16string* found = nullptr;
   for (const std::u16string& c : candidates) {
     if (e.sys.FindFirst(c)) {
@@ -129,16 +130,20 @@ void CmdLoadLibrary(TEngine& e, std::u16string s) {
   if (!module) return e.messages.ReportError(15, {*found});
   if (!once) {
     // One reference is kept per library: a second load gives its extra one back.
-    if (std::find(e.libraries.begin(), e.libraries.end(), module) == e.libraries.end()) e.libraries.push_back(module);
-    else e.sys.FreeLib(module);
+    if (std::find(e.libraries.begin(), e.libraries.end(), module) == e.libraries.end())
+      e.libraries.push_back(module);
+    else
+      e.sys.FreeLib(module);
     if (auto init = reinterpret_cast<TPluginInitFunc>(e.sys.GetProc(module, "Oncue_PluginInit"))) {
       TPluginInitRec rec{24, 0, e.info.VXWnd, e.callback};
       init(&rec);
     }
   }
   if (!function.empty()) {
-    if (auto fn = reinterpret_cast<void (*)()>(e.sys.GetProc(module, e.sys.ToAnsi(function)))) fn();
-    else e.messages.ReportError(16, {function});
+    if (auto fn = reinterpret_cast<void (*)()>(e.sys.GetProc(module, e.sys.ToAnsi(function))))
+      fn();
+    else
+      e.messages.ReportError(16, {function});
   }
   if (once) e.sys.FreeLib(module);
 }

@@ -11,9 +11,7 @@ bool EndsWithNoCase(const std::u16string& s, std::u16string_view suffix) {
 
 // Message 20 names the keyword as the language spells it, whatever case the
 // script used; the three keywords that can stand without an If differ in length.
-const char16_t* KeywordSpelling(size_t length) {
-  return length == 6 ? u"ElseIf" : length == 4 ? u"Else" : u"EndIf";
-}
+const char16_t* KeywordSpelling(size_t length) { return length == 6 ? u"ElseIf" : length == 4 ? u"Else" : u"EndIf"; }
 
 }  // namespace
 

@@ -18,18 +18,27 @@ size_t NumericPrefix(std::u16string_view s, bool& complete) {
   while (i < s.size() && s[i] == u' ') ++i;
   if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
   size_t digits = 0;
-  while (i < s.size() && IsDigit(s[i])) { ++i; ++digits; }
+  while (i < s.size() && IsDigit(s[i])) {
+    ++i;
+    ++digits;
+  }
   size_t end = digits ? i : 0;
   if (i < s.size() && s[i] == u'.') {
     ++i;
-    while (i < s.size() && IsDigit(s[i])) { ++i; ++digits; }
+    while (i < s.size() && IsDigit(s[i])) {
+      ++i;
+      ++digits;
+    }
     if (digits) end = i;
   }
   if (digits && i == end && i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
     size_t j = i + 1;
     if (j < s.size() && (s[j] == u'+' || s[j] == u'-')) ++j;
     size_t expDigits = 0;
-    while (j < s.size() && IsDigit(s[j])) { ++j; ++expDigits; }
+    while (j < s.size() && IsDigit(s[j])) {
+      ++j;
+      ++expDigits;
+    }
     if (expDigits) end = j;
   }
   complete = digits > 0 && end == s.size();
@@ -66,9 +75,7 @@ std::string AsciiOf(std::u16string_view s) {
   return out;
 }
 
-std::u16string FromAscii(std::string_view s) {
-  return std::u16string(s.begin(), s.end());
-}
+std::u16string FromAscii(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
 std::optional<double> StrictToFloat(std::u16string_view s) {
   bool complete = false;
@@ -87,8 +94,8 @@ std::u16string FormatFixed(double x, int decimals) {
   if (x == 0) x = 0;  // no "-0"
   // std::to_chars writes "." whatever the C runtime's locale says.
   std::string buf(330 + static_cast<size_t>(std::max(decimals, 0)), '\0');  // 309 digits before the point at most
-  const auto result = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed,
-                                    std::max(decimals, 0));
+  const auto result =
+      std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, std::max(decimals, 0));
   return FromAscii(std::string_view(buf.data(), static_cast<size_t>(result.ptr - buf.data())));
 }
 
@@ -116,9 +123,12 @@ std::optional<std::int64_t> ToInt64(std::u16string_view s) {
   for (; i < s.size(); ++i) {
     char16_t c = s[i];
     int d = -1;
-    if (IsDigit(c)) d = c - u'0';
-    else if (base == 16 && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-    else if (base == 16 && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+    if (IsDigit(c))
+      d = c - u'0';
+    else if (base == 16 && c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (base == 16 && c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
     if (d < 0) return std::nullopt;
     value = value * base + d;
     if (value > limit) return std::nullopt;

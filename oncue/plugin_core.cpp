@@ -66,8 +66,8 @@ std::int32_t FillMacroBuffer(const std::u16string& value, char16_t* buffer, std:
   return 0;
 }
 
-TStartOutcome PrepareStart(TEngine& e, const THostFacts& facts, std::uintptr_t (*findHostWindow)(),
-                           TVarFunc errorMacro, TVarFunc langMacro) {
+TStartOutcome PrepareStart(TEngine& e, const THostFacts& facts, std::uintptr_t (*findHostWindow)(), TVarFunc errorMacro,
+                           TVarFunc langMacro) {
   e.paths = MakeCommonPaths(facts.modulePath, facts.varnixPath);
   if (!e.sys.FindFirst(e.paths.ScriptFile)) {
     e.sys.ShowBox(0, u"Configuration file not found.", e.messages.Text(1));

@@ -15,7 +15,7 @@ struct TPluginCallRec {
   std::int32_t Padding;
   const char16_t* Params;
   char16_t* Result;
-  std::int32_t MaxLen;      // 65535
+  std::int32_t MaxLen;  // 65535
   std::int32_t ErrorCode;
 };
 

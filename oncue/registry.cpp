@@ -54,12 +54,19 @@ std::pair<std::u16string, std::u16string> SplitValuePath(const std::u16string& v
 }  // namespace
 
 std::optional<TKeyPath> ParseKey(const std::u16string& path) {
-  static constexpr struct { const char16_t* name; TRegRoot root; } kRoots[] = {
-      {u"HKEY_LOCAL_MACHINE", TRegRoot::LocalMachine}, {u"HKLM", TRegRoot::LocalMachine},
-      {u"HKEY_CLASSES_ROOT", TRegRoot::ClassesRoot},   {u"HKCR", TRegRoot::ClassesRoot},
-      {u"HKEY_CURRENT_CONFIG", TRegRoot::CurrentConfig}, {u"HKCC", TRegRoot::CurrentConfig},
-      {u"HKEY_CURRENT_USER", TRegRoot::CurrentUser},   {u"HKCU", TRegRoot::CurrentUser},
-      {u"HKEY_USERS", TRegRoot::Users},                {u"HKU", TRegRoot::Users}};
+  static constexpr struct {
+    const char16_t* name;
+    TRegRoot root;
+  } kRoots[] = {{u"HKEY_LOCAL_MACHINE", TRegRoot::LocalMachine},
+                {u"HKLM", TRegRoot::LocalMachine},
+                {u"HKEY_CLASSES_ROOT", TRegRoot::ClassesRoot},
+                {u"HKCR", TRegRoot::ClassesRoot},
+                {u"HKEY_CURRENT_CONFIG", TRegRoot::CurrentConfig},
+                {u"HKCC", TRegRoot::CurrentConfig},
+                {u"HKEY_CURRENT_USER", TRegRoot::CurrentUser},
+                {u"HKCU", TRegRoot::CurrentUser},
+                {u"HKEY_USERS", TRegRoot::Users},
+                {u"HKU", TRegRoot::Users}};
   const size_t sep = path.find(u'\\');
   if (sep == std::u16string::npos) return std::nullopt;
   TKeyPath key;
@@ -98,8 +105,7 @@ std::optional<std::string> ParseHexBytes(const std::u16string& text) {
 std::optional<std::u16string> FormatRegValue(const TRegValue& value, bool hex, int element) {
   switch (value.type) {
     case kRegSz:
-    case kRegExpandSz:
-      return UpToZero(TextOf(value.data));
+    case kRegExpandSz: return UpToZero(TextOf(value.data));
     case kRegBinary: {
       std::u16string out;
       for (unsigned char b : value.data) out += (b < 16 ? u"0" : u"") + HexUpper(b);
@@ -117,8 +123,7 @@ std::optional<std::u16string> FormatRegValue(const TRegValue& value, bool hex, i
       for (size_t i = 0; i < items.size(); ++i) joined += (i ? u"\r\n" : u"") + items[i];
       return joined;
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

@@ -51,12 +51,17 @@ bool TEngine::LoadScriptText(const std::u16string& text) {
       size_t i = 6;
       while (i < line.size() && line[i] == u' ') ++i;
       const std::u16string name = line.substr(i);
-      if (EqualNoCase(name, u"OncueFinalizeSection")) state.finalize = true;
-      else if (EqualNoCase(name, u"OncueAllowWriteEnv")) allowWriteEnv = true;
-      else if (EqualNoCase(name, u"OncueBlockUnload")) sys.PinModule();
-      else if (EqualNoCase(name, u"OncueLoadInSubprocess")) state.subprocess = true;
+      if (EqualNoCase(name, u"OncueFinalizeSection"))
+        state.finalize = true;
+      else if (EqualNoCase(name, u"OncueAllowWriteEnv"))
+        allowWriteEnv = true;
+      else if (EqualNoCase(name, u"OncueBlockUnload"))
+        sys.PinModule();
+      else if (EqualNoCase(name, u"OncueLoadInSubprocess"))
+        state.subprocess = true;
       // The pragma's own name is the section of the translation file it selects.
-      else if (EqualNoCase(name, u"OncueLanguage")) Language(name);
+      else if (EqualNoCase(name, u"OncueLanguage"))
+        Language(name);
       continue;
     }
     (state.finalize ? script.onFinish : script.onInit).push_back(TScriptLine{number, line});

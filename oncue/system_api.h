@@ -36,15 +36,15 @@ class TSystemApi {
   virtual void ShowBox(std::uintptr_t owner, const std::u16string& text, const std::u16string& caption) = 0;
 
   virtual std::optional<std::string> ReadFile(const std::u16string& path) = 0;
-  virtual bool FindFirst(const std::u16string& path) = 0;  // a file, folder or wildcard match
+  virtual bool FindFirst(const std::u16string& path) = 0;                            // a file, folder or wildcard match
   virtual std::u16string DecodeAnsi(std::string_view bytes, unsigned codePage) = 0;  // 0: system default
   virtual std::string ToAnsi(const std::u16string& text) = 0;
   virtual std::u16string Upper(const std::u16string& text) = 0;
   virtual std::u16string Lower(const std::u16string& text) = 0;
 
   // INI files through the profile functions (values up to 65535 characters).
-  virtual std::u16string IniRead(const std::u16string& file, const std::u16string& section,
-                                 const std::u16string& key, const std::u16string& def) = 0;
+  virtual std::u16string IniRead(const std::u16string& file, const std::u16string& section, const std::u16string& key,
+                                 const std::u16string& def) = 0;
   virtual bool IniWrite(const std::u16string& file, const std::u16string& section, const std::u16string& key,
                         const std::u16string& value) = 0;
   virtual void IniFlush(const std::u16string& file) = 0;

@@ -19,9 +19,7 @@ constexpr size_t kMaxFileBytes = 64u << 20;  // scripts and language files are s
 
 const wchar_t* W(const std::u16string& s) { return AsWide(s); }
 
-std::u16string FromBuffer(const std::vector<wchar_t>& buffer) {
-  return AsU16(std::wstring_view(buffer.data()));
-}
+std::u16string FromBuffer(const std::vector<wchar_t>& buffer) { return AsU16(std::wstring_view(buffer.data())); }
 
 HKEY RootKey(TRegRoot root) {
   switch (root) {
@@ -190,8 +188,10 @@ std::optional<std::uint32_t> SystemWin32::StartProcess(const TProcessStart& star
 }
 
 void SystemWin32::EndProcess(std::uint32_t pid, bool tree, bool closeWin, std::uint32_t timeoutMs) {
-  if (tree) EndProcessTree(pid, closeWin, timeoutMs);
-  else win32::EndProcess(pid, closeWin, timeoutMs);
+  if (tree)
+    EndProcessTree(pid, closeWin, timeoutMs);
+  else
+    win32::EndProcess(pid, closeWin, timeoutMs);
 }
 
 void SystemWin32::Sleep(std::uint32_t ms) { ::Sleep(ms); }
@@ -204,7 +204,9 @@ double SystemWin32::UptimeMs() {
                             : 0.0;
 }
 
-void SystemWin32::AddFont(const std::u16string& file, std::uint32_t flag) { AddFontResourceExW(W(file), flag, nullptr); }
+void SystemWin32::AddFont(const std::u16string& file, std::uint32_t flag) {
+  AddFontResourceExW(W(file), flag, nullptr);
+}
 
 void SystemWin32::RemoveFont(const std::u16string& file, std::uint32_t flag) {
   RemoveFontResourceExW(W(file), flag, nullptr);

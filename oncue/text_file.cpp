@@ -9,11 +9,16 @@ bool IsValidUtf8(std::string_view bytes) {
   while (i < bytes.size()) {
     const unsigned char lead = static_cast<unsigned char>(bytes[i]);
     size_t len = 0;
-    if (lead < 0x80) len = 1;
-    else if ((lead & 0xE0) == 0xC0) len = 2;
-    else if ((lead & 0xF0) == 0xE0) len = 3;
-    else if ((lead & 0xF8) == 0xF0) len = 4;
-    else return false;
+    if (lead < 0x80)
+      len = 1;
+    else if ((lead & 0xE0) == 0xC0)
+      len = 2;
+    else if ((lead & 0xF0) == 0xE0)
+      len = 3;
+    else if ((lead & 0xF8) == 0xF0)
+      len = 4;
+    else
+      return false;
     if (i + len > bytes.size()) return false;
     for (size_t k = 1; k < len; ++k) {
       const unsigned char b = static_cast<unsigned char>(bytes[i + k]);
@@ -25,7 +30,9 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 TTextKind ClassifyText(std::string_view bytes) {
-  auto starts = [&](std::string_view mark) { return bytes.size() >= mark.size() && bytes.substr(0, mark.size()) == mark; };
+  auto starts = [&](std::string_view mark) {
+    return bytes.size() >= mark.size() && bytes.substr(0, mark.size()) == mark;
+  };
   if (bytes.empty()) return TTextKind::Ansi;
   if (starts("\xFF\xFE")) return TTextKind::Utf16Le;
   if (starts("\xFE\xFF")) return TTextKind::Utf16Be;

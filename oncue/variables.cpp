@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "oncue/args.h"
-#include "oncue/text_limit.h"
 #include "oncue/engine.h"
+#include "oncue/text_limit.h"
 
 namespace oncue {
 namespace {

@@ -28,8 +28,7 @@ void Initialize(HWND dialog, const AddItemDialog& state) {
     const ProgramEntry& program = state.config.programs[state.program];
     SetItemText(dialog, IDC_PATH, program.path);
     SetItemText(dialog, IDC_NAME, program.name);
-    CheckRadioButton(dialog, IDC_ABSOLUTE, IDC_RELATIVE,
-                     program.path.starts_with(u'.') ? IDC_RELATIVE : IDC_ABSOLUTE);
+    CheckRadioButton(dialog, IDC_ABSOLUTE, IDC_RELATIVE, program.path.starts_with(u'.') ? IDC_RELATIVE : IDC_ABSOLUTE);
   }
   SetFocus(GetDlgItem(dialog, IDC_NAME));
 }
@@ -75,8 +74,8 @@ void MakeRelative(HWND dialog, const AddItemDialog& state) {
 void Command(HWND dialog, AddItemDialog& state, int id) {
   switch (id) {
     case IDOK: {
-      const AddItemOutcome outcome = CommitAddItem(state.config, state.mode, state.program,
-                                                   ItemText(dialog, IDC_NAME), ItemText(dialog, IDC_PATH));
+      const AddItemOutcome outcome = CommitAddItem(state.config, state.mode, state.program, ItemText(dialog, IDC_NAME),
+                                                   ItemText(dialog, IDC_PATH));
       if (outcome.close) {
         EndDialog(dialog, IDOK);
       } else if (!outcome.error.empty()) {

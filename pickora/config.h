@@ -16,7 +16,7 @@ struct ProgramEntry {
 };
 
 struct TypeEntry {
-  std::u16string key;                  // lower-case extension or a special key
+  std::u16string key;  // lower-case extension or a special key
   std::int32_t defaultProgram = kNoDefault;
   std::vector<std::uint16_t> programs;  // menu order; each index once
 };

@@ -170,8 +170,8 @@ AddItemOutcome Refuse(std::initializer_list<const std::u16string*> texts) {
 
 }  // namespace
 
-AddItemOutcome CommitAddItem(ChooserConfig& config, AddItemMode mode, std::size_t program,
-                             const std::u16string& name, const std::u16string& path) {
+AddItemOutcome CommitAddItem(ChooserConfig& config, AddItemMode mode, std::size_t program, const std::u16string& name,
+                             const std::u16string& path) {
   switch (mode) {
     case AddItemMode::NewType: {
       if (name.empty()) {

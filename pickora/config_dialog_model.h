@@ -58,8 +58,8 @@ enum class AddItemMode { NewType, NewProgram, EditProgram };
 
 // What OK of Add Item leads to.
 struct AddItemOutcome {
-  bool close = false;     // the dialog closes
-  std::u16string error;   // else, when not empty, the text of an Error box to show
+  bool close = false;    // the dialog closes
+  std::u16string error;  // else, when not empty, the text of an Error box to show
 };
 
 // Applies OK of Add Item with the boxes' texts. The dialog stays open, and nothing
@@ -67,7 +67,7 @@ struct AddItemOutcome {
 // longer than the configuration file can hold (with an error): a refusal here keeps the
 // user's text in the box, where the save after the Configuration dialog would lose
 // every change of the dialog.
-AddItemOutcome CommitAddItem(ChooserConfig& config, AddItemMode mode, std::size_t program,
-                             const std::u16string& name, const std::u16string& path);
+AddItemOutcome CommitAddItem(ChooserConfig& config, AddItemMode mode, std::size_t program, const std::u16string& name,
+                             const std::u16string& path);
 
 }  // namespace pickora

@@ -40,9 +40,7 @@ void Refill(HWND dialog, const ConfigDialogModel& model, unsigned lists) {
   }
 }
 
-int SelectedRow(HWND dialog, int id) {
-  return static_cast<int>(SendDlgItemMessageW(dialog, id, LB_GETCURSEL, 0, 0));
-}
+int SelectedRow(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageW(dialog, id, LB_GETCURSEL, 0, 0)); }
 
 void Initialize(HWND dialog, ConfigDialog& state) {
   HICON icon = static_cast<HICON>(LoadImageW(state.context.instance, MAKEINTRESOURCEW(IDI_PICKORA), IMAGE_ICON,
@@ -104,14 +102,9 @@ INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     return FALSE;
   }
   switch (message) {
-    case WM_COMMAND:
-      Refill(dialog, state->model, Command(dialog, *state, LOWORD(wParam), HIWORD(wParam)));
-      return TRUE;
-    case WM_CLOSE:
-      EndDialog(dialog, kEndedClosed);
-      return TRUE;
-    default:
-      return FALSE;
+    case WM_COMMAND: Refill(dialog, state->model, Command(dialog, *state, LOWORD(wParam), HIWORD(wParam))); return TRUE;
+    case WM_CLOSE: EndDialog(dialog, kEndedClosed); return TRUE;
+    default: return FALSE;
   }
 }
 

@@ -139,8 +139,8 @@ std::u16string CutToStoredText(std::u16string_view text) {
   while (end < text.size()) {
     // A surrogate pair is one character of four bytes; a lone surrogate is stored as
     // the three bytes of the replacement character.
-    const bool pair = text[end] >= 0xD800 && text[end] <= 0xDBFF && end + 1 < text.size() &&
-                      text[end + 1] >= 0xDC00 && text[end + 1] <= 0xDFFF;
+    const bool pair = text[end] >= 0xD800 && text[end] <= 0xDBFF && end + 1 < text.size() && text[end + 1] >= 0xDC00 &&
+                      text[end + 1] <= 0xDFFF;
     const char16_t c = text[end];
     const std::size_t size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
     if (bytes + size > kMaxStoredTextBytes) {

@@ -25,9 +25,9 @@ std::u16string CutToStoredText(std::u16string_view text);
 std::optional<ChooserConfig> LoadConfig(std::string_view bytes);
 
 struct SaveResult {
-  std::string bytes;         // the whole file, when `tooLong` is empty
-  std::u16string tooLong;    // a text that cannot be stored, when there is one
-  bool tooMany = false;      // more than 65535 programs, types or list rows
+  std::string bytes;       // the whole file, when `tooLong` is empty
+  std::u16string tooLong;  // a text that cannot be stored, when there is one
+  bool tooMany = false;    // more than 65535 programs, types or list rows
   bool ok() const { return tooLong.empty() && !tooMany; }
 };
 

@@ -22,8 +22,6 @@ std::u16string ItemText(HWND dialog, int id) {
   return win32::AsU16(buffer);
 }
 
-void SetItemText(HWND dialog, int id, const std::u16string& text) {
-  SetDlgItemTextW(dialog, id, win32::AsWide(text));
-}
+void SetItemText(HWND dialog, int id, const std::u16string& text) { SetDlgItemTextW(dialog, id, win32::AsWide(text)); }
 
 }  // namespace pickora

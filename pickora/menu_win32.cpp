@@ -50,8 +50,8 @@ unsigned ShowProgramMenu(HWND owner, const std::vector<MenuEntry>& entries) {
   SetForegroundWindow(owner);
   POINT at{};
   GetCursorPos(&at);
-  BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0,
-                               owner, nullptr);
+  BOOL chosen =
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, owner, nullptr);
   DestroyMenu(menu);
   for (HBITMAP bitmap : bitmaps) {
     DeleteObject(bitmap);

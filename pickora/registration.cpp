@@ -23,8 +23,8 @@ std::optional<std::vector<std::u16string>> SplitKeys(std::u16string_view keys) {
   }
 }
 
-void RegisterProgram(ChooserConfig& config, const std::vector<std::u16string>& keys,
-                     const std::u16string& path, const DescribeFile& describe) {
+void RegisterProgram(ChooserConfig& config, const std::vector<std::u16string>& keys, const std::u16string& path,
+                     const DescribeFile& describe) {
   // The description is read only for a program that is not known yet; as its name it
   // is cut to what the configuration file can store.
   int found = FindProgram(config, path);
@@ -55,9 +55,8 @@ bool UnregisterProgram(ChooserConfig& config, const std::u16string& path) {
   if (program < 0) {
     return false;
   }
-  std::erase_if(config.types, [program](const TypeEntry& type) {
-    return type.programs.size() == 1 && type.programs[0] == program;
-  });
+  std::erase_if(config.types,
+                [program](const TypeEntry& type) { return type.programs.size() == 1 && type.programs[0] == program; });
   RemoveProgram(config, static_cast<std::size_t>(program));
   return true;
 }

@@ -21,8 +21,8 @@ std::optional<std::vector<std::u16string>> SplitKeys(std::u16string_view keys);
 // type (found or added by its lower-cased key; "text" means "(text file)"). The first
 // program of a type becomes its default; a second one leaves the type without default,
 // so that its files open the menu.
-void RegisterProgram(ChooserConfig& config, const std::vector<std::u16string>& keys,
-                     const std::u16string& path, const DescribeFile& describe);
+void RegisterProgram(ChooserConfig& config, const std::vector<std::u16string>& keys, const std::u16string& path,
+                     const DescribeFile& describe);
 
 // Removes the program found by path (case-insensitively) together with the types it
 // alone served; the others are renumbered. False when no program has that path.

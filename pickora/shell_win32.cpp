@@ -44,7 +44,8 @@ ConfigFileRead Win32Shell::readConfigFile() {
   }
   LARGE_INTEGER size;
   ConfigFileRead result{ConfigFileRead::Status::Read, {}};
-  if (!GetFileSizeEx(file.get(), &size) || !ReadBytes(file.get(), static_cast<std::size_t>(size.QuadPart), result.bytes)) {
+  if (!GetFileSizeEx(file.get(), &size) ||
+      !ReadBytes(file.get(), static_cast<std::size_t>(size.QuadPart), result.bytes)) {
     result.status = ConfigFileRead::Status::Failed;
   }
   return result;
@@ -55,8 +56,8 @@ ConfigFileRead Win32Shell::readConfigFile() {
 bool Win32Shell::writeConfigFile(const std::string& bytes) {
   const std::u16string temporary = std::u16string(kConfigFileName) + u".new";
   {
-    UniqueHandle file(CreateFileW(AsWide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(
+        CreateFileW(AsWide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     if (!file || !WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
         written != bytes.size() || !FlushFileBuffers(file.get())) {
@@ -89,9 +90,7 @@ void Win32Shell::printLine(const std::string& text) {
   WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
-std::optional<std::u16string> Win32Shell::describeFile(const std::u16string& path) {
-  return DescribeFileWin32(path);
-}
+std::optional<std::u16string> Win32Shell::describeFile(const std::u16string& path) { return DescribeFileWin32(path); }
 
 bool Win32Shell::isExistingFile(const std::u16string& path) {
   DWORD attributes = GetFileAttributesW(AsWide(path));
@@ -116,8 +115,8 @@ void Win32Shell::launch(const std::u16string& program, const std::u16string& fil
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (CreateProcessW(AsWide(program), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                     &startup, &process)) {
+  if (CreateProcessW(AsWide(program), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                     &process)) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }

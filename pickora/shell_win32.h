@@ -14,8 +14,8 @@ namespace pickora {
 // What the dialogs need to know about the running chooser.
 struct ShellContext {
   HINSTANCE instance = nullptr;
-  HWND owner = nullptr;            // the invisible owner window
-  std::u16string ownFolder;        // ends with a backslash; also the current directory
+  HWND owner = nullptr;      // the invisible owner window
+  std::u16string ownFolder;  // ends with a backslash; also the current directory
 };
 
 // The FileDescription of the file's version resource, if any.

@@ -31,8 +31,8 @@ std::optional<std::u16string> DescribeFileWin32(const std::u16string& path) {
   }
   for (UINT i = 0; i < translationBytes / sizeof(Translation); ++i) {
     wchar_t query[64];
-    std::swprintf(query, 64, L"\\StringFileInfo\\%04x%04x\\%ls", translations[i].language,
-                  translations[i].codePage, L"FileDescription");
+    std::swprintf(query, 64, L"\\StringFileInfo\\%04x%04x\\%ls", translations[i].language, translations[i].codePage,
+                  L"FileDescription");
     wchar_t* value = nullptr;
     UINT length = 0;
     if (VerQueryValueW(data.data(), query, reinterpret_cast<void**>(&value), &length) && value != nullptr) {

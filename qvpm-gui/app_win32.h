@@ -49,9 +49,9 @@ struct App {
 
   Session session;
   View view;
-  std::vector<int> shown;          // rows of the model in the list, in order
-  std::set<std::string> marked;    // ids marked with Space
-  std::string output;              // the running qvpm's output so far
+  std::vector<int> shown;        // rows of the model in the list, in order
+  std::set<std::string> marked;  // ids marked with Space
+  std::string output;            // the running qvpm's output so far
   std::vector<std::wstring> history;
 };
 

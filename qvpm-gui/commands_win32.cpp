@@ -123,7 +123,8 @@ void OnDone(App& app, DWORD status) {
   }
   const auto finishing = std::chrono::steady_clock::now();
   const Outcome outcome = app.session.Finish(static_cast<int>(status), app.output);
-  BenchMark(app, "finish", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - finishing).count());
+  BenchMark(app, "finish",
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - finishing).count());
   app.output.clear();
   if (!outcome.line.empty()) {
     SetStatus(app, outcome.line, outcome.failed || kind != StepKind::listInstalled);
@@ -200,8 +201,8 @@ bool ConfirmClose(App& app) {
   if (!app.session.Busy() && !QvpmRunning()) {
     return true;
   }
-  return MessageBoxW(app.window, L"qvpm ещё выполняет действие. Закрыть окно, не дожидаясь его окончания?",
-                     L"qvpm-gui", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+  return MessageBoxW(app.window, L"qvpm ещё выполняет действие. Закрыть окно, не дожидаясь его окончания?", L"qvpm-gui",
+                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 }  // namespace qvgui

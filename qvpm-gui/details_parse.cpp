@@ -27,8 +27,7 @@ bool takeLine(std::string_view& text, std::string_view label, std::string& value
 }
 
 void splitSummary(std::string_view line, std::string_view known, Details& out) {
-  if (!known.empty() && line.starts_with(known) &&
-      (line.size() == known.size() || line[known.size()] == ' ')) {
+  if (!known.empty() && line.starts_with(known) && (line.size() == known.size() || line[known.size()] == ' ')) {
     out.summary = known;
     out.licence = line.substr(std::min(line.size(), known.size() + 1));
     return;

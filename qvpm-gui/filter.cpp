@@ -9,14 +9,10 @@ bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 
 bool inGroup(const PackageRow& row, const View& view) {
   switch (view.group) {
-    case Group::all:
-      return true;
-    case Group::installed:
-      return row.state != PackageState::notInstalled;
-    case Group::updates:
-      return row.state == PackageState::updateAvailable;
-    case Group::category:
-      return row.category == view.category;
+    case Group::all: return true;
+    case Group::installed: return row.state != PackageState::notInstalled;
+    case Group::updates: return row.state == PackageState::updateAvailable;
+    case Group::category: return row.category == view.category;
   }
   return false;
 }

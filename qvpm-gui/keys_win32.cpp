@@ -39,12 +39,8 @@ bool onKeyDown(App& app, const MSG& message) {
       }
       UpdateAll(app);
       return true;
-    case VK_F5:
-      Refresh(app);
-      return true;
-    case VK_INSERT:
-      InstallChosen(app);
-      return true;
+    case VK_F5: Refresh(app); return true;
+    case VK_INSERT: InstallChosen(app); return true;
     case VK_DELETE:
       if (filterHasFocus) {
         return false;  // deletes text there

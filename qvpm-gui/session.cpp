@@ -52,21 +52,12 @@ Outcome exitFailure(int exitCode, const std::string& output) {
 std::vector<std::string> QvpmArguments(const Step& step) {
   std::vector<std::string> args;
   switch (step.kind) {
-    case StepKind::listCatalogue:
-      return {"-l"};
-    case StepKind::listInstalled:
-      return {"-li"};
-    case StepKind::details:
-      args = {"-pi"};
-      break;
-    case StepKind::install:
-      args = {"-i"};
-      break;
-    case StepKind::remove:
-      args = {"-r"};
-      break;
-    case StepKind::refresh:
-      return {"-u", "--dumpini"};
+    case StepKind::listCatalogue: return {"-l"};
+    case StepKind::listInstalled: return {"-li"};
+    case StepKind::details: args = {"-pi"}; break;
+    case StepKind::install: args = {"-i"}; break;
+    case StepKind::remove: args = {"-r"}; break;
+    case StepKind::refresh: return {"-u", "--dumpini"};
   }
   args.insert(args.end(), step.ids.begin(), step.ids.end());
   return args;
@@ -141,17 +132,11 @@ Outcome Session::Finish(int exitCode, const std::string& output) {
   Outcome outcome;
   switch (step.kind) {
     case StepKind::listCatalogue:
-    case StepKind::listInstalled:
-      return finishListing(step, exitCode, output);
+    case StepKind::listInstalled: return finishListing(step, exitCode, output);
     case StepKind::install:
-    case StepKind::remove:
-      outcome = finishChange(step, exitCode, output);
-      break;
-    case StepKind::refresh:
-      outcome = finishRefresh(exitCode, output);
-      break;
-    case StepKind::details:
-      return finishDetails(step, exitCode, output);
+    case StepKind::remove: outcome = finishChange(step, exitCode, output); break;
+    case StepKind::refresh: outcome = finishRefresh(exitCode, output); break;
+    case StepKind::details: return finishDetails(step, exitCode, output);
   }
   if (outcome.failed) {
     changeFailure_ = outcome;
@@ -188,9 +173,9 @@ Outcome Session::finishListing(const Step& step, int exitCode, const std::string
     } else if (!outcome.failed && catalogueOutcome_.failed) {
       outcome = catalogueOutcome_;
     } else if (!outcome.failed) {
-      outcome.line = "Пакетов: " + std::to_string(model_.Rows().size()) + ", установлено: " +
-                     std::to_string(model_.InstalledCount()) + ", обновлений: " +
-                     std::to_string(model_.UpdatableCount());
+      outcome.line = "Пакетов: " + std::to_string(model_.Rows().size()) +
+                     ", установлено: " + std::to_string(model_.InstalledCount()) +
+                     ", обновлений: " + std::to_string(model_.UpdatableCount());
     }
   }
   return outcome;
@@ -263,8 +248,8 @@ Outcome Session::finishDetails(const Step& step, int exitCode, const std::string
   const std::string id = step.ids.empty() ? std::string() : step.ids.front();
   std::string known;
   if (const PackageRow* row = model_.Find(id); row != nullptr) {
-    known = row->name + " " + row->version + " [" + row->size + " МБ] " + row->description + " (" +
-            row->buildDate + ")";
+    known =
+        row->name + " " + row->version + " [" + row->size + " МБ] " + row->description + " (" + row->buildDate + ")";
   }
   Details details;
   if (!ParseDetails(output, known, details)) {

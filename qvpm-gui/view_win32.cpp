@@ -78,23 +78,17 @@ void GetRowText(App& app, int item, int column, wchar_t* buffer, int size) {
   if (item < 0 || item >= static_cast<int>(app.shown.size())) {
     return;
   }
-  const PackageRow& row = app.session.GetModel().Rows()[static_cast<std::size_t>(app.shown[static_cast<std::size_t>(item)])];
+  const PackageRow& row =
+      app.session.GetModel().Rows()[static_cast<std::size_t>(app.shown[static_cast<std::size_t>(item)])];
   std::wstring text;
   switch (column) {
     case 0:
       text = (app.marked.contains(row.id) ? L"✓ " : L"") + win32::Widen(row.name.empty() ? row.id : row.name);
       break;
-    case 1:
-      text = win32::Widen(row.version);
-      break;
-    case 2:
-      text = installedText(row);
-      break;
-    case 3:
-      text = row.size.empty() ? L"" : win32::Widen(row.size) + L" МБ";
-      break;
-    default:
-      text = win32::Widen(row.description);
+    case 1: text = win32::Widen(row.version); break;
+    case 2: text = installedText(row); break;
+    case 3: text = row.size.empty() ? L"" : win32::Widen(row.size) + L" МБ"; break;
+    default: text = win32::Widen(row.description);
   }
   lstrcpynW(buffer, text.c_str(), size);
   if (!app.firstRowsLogged) {

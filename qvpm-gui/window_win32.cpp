@@ -17,8 +17,8 @@ struct Column {
   const wchar_t* title;
   int percent;  // of the list's width
 };
-constexpr Column kColumns[] = {{L"Название", 24}, {L"Версия", 11}, {L"Установлена", 16}, {L"Размер", 10},
-                               {L"Описание", 38}};
+constexpr Column kColumns[] = {
+    {L"Название", 24}, {L"Версия", 11}, {L"Установлена", 16}, {L"Размер", 10}, {L"Описание", 38}};
 
 constexpr const wchar_t* kButtonTitles[] = {L"Установить", L"Удалить", L"Каталог", L"Обновить всё", L"Сведения"};
 constexpr int kButtonIds[] = {kInstallButton, kRemoveButton, kRefreshButton, kUpdateAllButton, kDetailsButton};
@@ -49,8 +49,8 @@ HWND child(App& app, const wchar_t* cls, DWORD style, DWORD exStyle, int id, con
 }
 
 void createList(App& app) {
-  app.list = child(app, WC_LISTVIEWW,
-                   LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | WS_TABSTOP, WS_EX_CLIENTEDGE, kListId);
+  app.list =
+      child(app, WC_LISTVIEWW, LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | WS_TABSTOP, WS_EX_CLIENTEDGE, kListId);
   ListView_SetExtendedListViewStyle(app.list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
   for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
     LVCOLUMNW column{};
@@ -142,16 +142,11 @@ void onCommand(App& app, int id, int code) {
         onCategory(app);
       }
       return;
-    case kInstallButton:
-      return InstallChosen(app);
-    case kRemoveButton:
-      return RemoveChosen(app);
-    case kRefreshButton:
-      return Refresh(app);
-    case kUpdateAllButton:
-      return UpdateAll(app);
-    case kDetailsButton:
-      return ShowDetails(app);
+    case kInstallButton: return InstallChosen(app);
+    case kRemoveButton: return RemoveChosen(app);
+    case kRefreshButton: return Refresh(app);
+    case kUpdateAllButton: return UpdateAll(app);
+    case kDetailsButton: return ShowDetails(app);
   }
 }
 
@@ -166,9 +161,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(window, message, wParam, lParam);
   }
   switch (message) {
-    case WM_SIZE:
-      Layout(*app);
-      return 0;
+    case WM_SIZE: Layout(*app); return 0;
     case kDpiChanged: {
       app->dpi = HIWORD(wParam);
       SetFonts(*app);
@@ -183,27 +176,17 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       limits->ptMinTrackSize = {scaled(*app, 600), scaled(*app, 380)};
       return 0;
     }
-    case WM_NOTIFY:
-      onNotify(*app, reinterpret_cast<NMHDR*>(lParam));
-      return 0;
-    case WM_COMMAND:
-      onCommand(*app, LOWORD(wParam), HIWORD(wParam));
-      return 0;
-    case kOutputMessage:
-      OnOutput(*app, reinterpret_cast<std::string*>(lParam));
-      return 0;
-    case kDoneMessage:
-      OnDone(*app, static_cast<DWORD>(wParam));
-      return 0;
+    case WM_NOTIFY: onNotify(*app, reinterpret_cast<NMHDR*>(lParam)); return 0;
+    case WM_COMMAND: onCommand(*app, LOWORD(wParam), HIWORD(wParam)); return 0;
+    case kOutputMessage: OnOutput(*app, reinterpret_cast<std::string*>(lParam)); return 0;
+    case kDoneMessage: OnDone(*app, static_cast<DWORD>(wParam)); return 0;
     case WM_CLOSE:
       if (ConfirmClose(*app)) {
         SaveSettings(*app);
         DestroyWindow(window);
       }
       return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -217,7 +200,7 @@ void SetFonts(App& app) {
   LOGFONTW face = metrics.lfMessageFont;
   face.lfHeight = -MulDiv(9, static_cast<int>(app.dpi), 72);
   HFONT font = CreateFontIndirectW(&face);
-  HWND controls[] = {app.filter, app.categories, app.list, app.details, app.log, app.status,
+  HWND controls[] = {app.filter,     app.categories, app.list,       app.details,    app.log,       app.status,
                      app.buttons[0], app.buttons[1], app.buttons[2], app.buttons[3], app.buttons[4]};
   for (HWND control : controls) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "qvpm/run_guard.h"
 #include "qvpm/pkgman/hooks.h"
 #include "qvpm/pkgman/install.h"
 #include "qvpm/pkgman/listing.h"
@@ -10,11 +9,12 @@
 #include "qvpm/pkgman/register.h"
 #include "qvpm/pkgman/remove.h"
 #include "qvpm/pkgman/selfupdate.h"
-#include "qvpm/pkgman/update.h"
 #include "qvpm/pkgman/state.h"
+#include "qvpm/pkgman/update.h"
+#include "qvpm/run_guard.h"
 #include "qvpm/sysinfo/messagebox.h"
-#include "qvpm/u/errors.h"
 #include "qvpm/sysinfo/processes.h"
+#include "qvpm/u/errors.h"
 #include "qvpm/vxutils/convname.h"
 
 namespace qvpm {
@@ -74,9 +74,7 @@ void actionListShort(const Invocation& call) { pkgman::ListPkgs(AppState(), fals
 void actionPackageInfo(const Invocation& call) { pkgman::PkgInfo(AppState(), call.firstOperand); }
 void actionConvname(const Invocation& call) { vxutils::Convname(call.firstOperand); }
 
-void actionMessageBox(const Invocation& call) {
-  sysinfo::MessageBoxOkOrExit("Внимание", call.firstOperand);
-}
+void actionMessageBox(const Invocation& call) { sysinfo::MessageBoxOkOrExit("Внимание", call.firstOperand); }
 
 constexpr char kInstall[] = "-i";
 constexpr char kRemove[] = "-r";

@@ -16,8 +16,8 @@ struct Invocation {
 };
 
 struct Action {
-  const char* word;       // argument 1, compared exactly
-  bool operandRequired;   // at least one operand must follow
+  const char* word;      // argument 1, compared exactly
+  bool operandRequired;  // at least one operand must follow
   void (*run)(const Invocation&);
 };
 

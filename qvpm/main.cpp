@@ -12,7 +12,5 @@ int wmain(int argc, wchar_t** argv) {
   return qvpm::Main(args);
 }
 #else
-int main(int argc, char** argv) {
-  return qvpm::Main(u::StringList(argv, argv + argc));
-}
+int main(int argc, char** argv) { return qvpm::Main(u::StringList(argv, argv + argc)); }
 #endif

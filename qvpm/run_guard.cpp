@@ -30,14 +30,12 @@ void GuardRun(const pkgman::State& state, int attempts) {
     }
     u::Error error;
     switch (runLock().tryTake(path, error)) {
-      case sysinfo::LockOutcome::Taken:
-        return;
+      case sysinfo::LockOutcome::Taken: return;
       case sysinfo::LockOutcome::Unavailable:
         // Running without the lock would let two runs write the same records.
         u::WriteErr("Ошибка: не удалось заблокировать файл " + path + ": " + error.text() + "\n");
         u::Quit(1);
-      case sysinfo::LockOutcome::Held:
-        break;
+      case sysinfo::LockOutcome::Held: break;
     }
   }
   u::WriteOut(kAnotherInstanceText);

@@ -9,15 +9,13 @@ std::wstring Widen(std::string_view utf8) {
   return {reinterpret_cast<const wchar_t*>(u16.data()), u16.size()};
 }
 
-std::string Narrow(std::wstring_view wide) {
-  return text::Utf16ToUtf8(AsU16(wide));
-}
+std::string Narrow(std::wstring_view wide) { return text::Utf16ToUtf8(AsU16(wide)); }
 
 std::string ErrorText(DWORD code) {
   wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring message = n ? std::wstring(buffer, n) : L"error " + std::to_wstring(code);
   if (buffer) {
     LocalFree(buffer);

@@ -26,9 +26,9 @@ namespace fileman {
 inline constexpr std::size_t kProgressChunk = 262144;
 
 struct CopyResult {
-  std::uint64_t count = 0;    // bytes the writer accepted
+  std::uint64_t count = 0;  // bytes the writer accepted
   u::Error error;
-  bool writeFailed = false;   // the error is the writer's, not the reader's
+  bool writeFailed = false;  // the error is the writer's, not the reader's
 };
 
 // Copies the reader into the writer in chunks of at most 256 KiB, printing "."
@@ -71,8 +71,7 @@ u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringLi
                                      std::string& digest, std::string& sha256,
                                      const std::function<void(const std::string&)>& onMismatch,
                                      const std::atomic<bool>* cancel = nullptr,
-                                     std::optional<std::uint64_t> length = std::nullopt,
-                                     bool keepAcrossRuns = false);
+                                     std::optional<std::uint64_t> length = std::nullopt, bool keepAcrossRuns = false);
 
 // What one try of one source gave the list walk.
 struct SourceTry {

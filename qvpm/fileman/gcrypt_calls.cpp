@@ -29,9 +29,7 @@ MessageDigest::~MessageDigest() {
   }
 }
 
-void MessageDigest::update(const char* data, std::size_t size) {
-  gcry_md_write(state_->handle, data, size);
-}
+void MessageDigest::update(const char* data, std::size_t size) { gcry_md_write(state_->handle, data, size); }
 
 void MessageDigest::read(std::uint8_t* out, std::size_t size) {
   const unsigned char* raw = gcry_md_read(state_->handle, algorithm_);

@@ -10,8 +10,8 @@
 #include "qvpm/fileman/http.h"
 #include "qvpm/fileman/http_curl_net.h"
 #include "qvpm/fileman/http_errors.h"
-#include "qvpm/fileman/http_proxy.h"
 #include "qvpm/fileman/http_headers.h"
+#include "qvpm/fileman/http_proxy.h"
 #include "qvpm/fileman/url_parts.h"
 
 namespace fileman {
@@ -107,9 +107,7 @@ void CurlResponse::setHeaders() {
   }
 }
 
-u::Error CurlResponse::transferError(CURLcode code) const {
-  return u::Error(CurlFailure(easy_, code, net_, url_));
-}
+u::Error CurlResponse::transferError(CURLcode code) const { return u::Error(CurlFailure(easy_, code, net_, url_)); }
 
 u::Error CurlResponse::start() {
   // The address is checked as the Windows client splits it, so that both

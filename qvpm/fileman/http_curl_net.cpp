@@ -23,8 +23,8 @@ constexpr int kConnectMs = 1000;
 // OpenSSL's verify results (X509_V_ERR_*) that curl reports after code 60.
 NetReason verifyReason(long result) {
   switch (result) {
-    case 0:  // the chain verified (0, or 1 as curl records it): curl's own
-    case 1:  // host name check refused the certificate
+    case 0:   // the chain verified (0, or 1 as curl records it): curl's own
+    case 1:   // host name check refused the certificate
     case 62:  // host name mismatch
     case 64:  // IP address mismatch
       return NetReason::kWrongHost;
@@ -38,10 +38,8 @@ NetReason verifyReason(long result) {
     case 9:   // not yet valid
     case 10:  // expired
       return NetReason::kExpired;
-    case 23:
-      return NetReason::kRevoked;
-    default:
-      return NetReason::kBadCertificate;
+    case 23: return NetReason::kRevoked;
+    default: return NetReason::kBadCertificate;
   }
 }
 
@@ -105,8 +103,7 @@ void setProxy(CURL* easy) {
       curl_easy_setopt(easy, CURLOPT_PROXY, "");  // whatever the environment says
       curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
       break;
-    case ProxySetting::Kind::kSystem:
-      break;  // curl reads http_proxy, https_proxy, all_proxy and no_proxy itself
+    case ProxySetting::Kind::kSystem: break;  // curl reads http_proxy, https_proxy, all_proxy and no_proxy itself
     case ProxySetting::Kind::kNamed:
       curl_easy_setopt(easy, CURLOPT_PROXY, proxy.url().c_str());
       curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));

@@ -9,17 +9,17 @@
 namespace fileman {
 
 enum class NetReason {
-  kOther,          // no words of our own: the client's text stands alone
-  kUntrustedCa,    // the certificate chain ends at a CA not trusted here
-  kWrongHost,      // the certificate names other hosts
-  kExpired,        // outside its validity dates
-  kRevoked,        // revoked by its issuer
-  kBadCertificate, // some other fault of the certificate
-  kHandshake,      // the TLS handshake failed for another reason
-  kRefused,        // nothing accepts connections at that address and port
-  kNameNotFound,   // the host name does not resolve
-  kConnectTimeout, // no TCP connection within the connection limit
-  kProxyAuth,      // the proxy answered 407
+  kOther,           // no words of our own: the client's text stands alone
+  kUntrustedCa,     // the certificate chain ends at a CA not trusted here
+  kWrongHost,       // the certificate names other hosts
+  kExpired,         // outside its validity dates
+  kRevoked,         // revoked by its issuer
+  kBadCertificate,  // some other fault of the certificate
+  kHandshake,       // the TLS handshake failed for another reason
+  kRefused,         // nothing accepts connections at that address and port
+  kNameNotFound,    // the host name does not resolve
+  kConnectTimeout,  // no TCP connection within the connection limit
+  kProxyAuth,       // the proxy answered 407
 };
 
 // The words for a reason; empty for kOther.

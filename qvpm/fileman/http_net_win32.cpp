@@ -44,45 +44,30 @@ NetReason flagsReason(DWORD flags) {
 
 NetReason errorReason(DWORD error) {
   switch (error) {
-    case ERROR_WINHTTP_SECURE_INVALID_CA:
-      return NetReason::kUntrustedCa;
-    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
-      return NetReason::kWrongHost;
-    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
-      return NetReason::kExpired;
-    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-      return NetReason::kRevoked;
+    case ERROR_WINHTTP_SECURE_INVALID_CA: return NetReason::kUntrustedCa;
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID: return NetReason::kWrongHost;
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID: return NetReason::kExpired;
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED: return NetReason::kRevoked;
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
-    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
-      return NetReason::kBadCertificate;
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED: return NetReason::kBadCertificate;
     case ERROR_WINHTTP_SECURE_FAILURE:
-    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-      return NetReason::kHandshake;
-    case ERROR_WINHTTP_CANNOT_CONNECT:
-      return NetReason::kRefused;
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-      return NetReason::kNameNotFound;
-    default:
-      return NetReason::kOther;
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: return NetReason::kHandshake;
+    case ERROR_WINHTTP_CANNOT_CONNECT: return NetReason::kRefused;
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return NetReason::kNameNotFound;
+    default: return NetReason::kOther;
   }
 }
 
 NetReason policyReason(DWORD error) {
   switch (static_cast<HRESULT>(error)) {
-    case 0:
-      return NetReason::kOther;
+    case 0: return NetReason::kOther;
     case CERT_E_UNTRUSTEDROOT:
     case CERT_E_CHAINING:
-    case TRUST_E_CERT_SIGNATURE:
-      return NetReason::kUntrustedCa;
-    case CERT_E_CN_NO_MATCH:
-      return NetReason::kWrongHost;
-    case CERT_E_EXPIRED:
-      return NetReason::kExpired;
-    case CRYPT_E_REVOKED:
-      return NetReason::kRevoked;
-    default:
-      return NetReason::kBadCertificate;
+    case TRUST_E_CERT_SIGNATURE: return NetReason::kUntrustedCa;
+    case CERT_E_CN_NO_MATCH: return NetReason::kWrongHost;
+    case CERT_E_EXPIRED: return NetReason::kExpired;
+    case CRYPT_E_REVOKED: return NetReason::kRevoked;
+    default: return NetReason::kBadCertificate;
   }
 }
 
@@ -126,8 +111,8 @@ std::string messageText(DWORD error) {
   wchar_t* buffer = nullptr;
   const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
                       (own ? FORMAT_MESSAGE_FROM_HMODULE : FORMAT_MESSAGE_FROM_SYSTEM);
-  const DWORD n = FormatMessageW(flags, own ? winhttp : nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-                                 nullptr);
+  const DWORD n =
+      FormatMessageW(flags, own ? winhttp : nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring text = n != 0 ? std::wstring(buffer, n) : std::wstring();
   if (buffer != nullptr) {
     LocalFree(buffer);
@@ -162,8 +147,8 @@ bool automaticProxy(const WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& user, const std:
     automatic.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
   }
   automatic.fAutoLogonIfChallenged = TRUE;
-  HINTERNET session = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                  WINHTTP_NO_PROXY_BYPASS, 0);
+  HINTERNET session =
+      WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
   if (session == nullptr) {
     return false;
   }

@@ -12,10 +12,10 @@ namespace fileman {
 
 // What the request reported while it ran, for the failure line.
 struct WinHttpNetState {
-  DWORD secureFailure = 0;     // WINHTTP_CALLBACK_STATUS_FLAG_* of a refused certificate or channel
-  bool connected = false;      // the TCP connection was made (a later timeout is no connection failure)
-  HINTERNET request = nullptr; // whose server certificate a failure may look at
-  std::wstring host;           // the name the certificate must carry
+  DWORD secureFailure = 0;      // WINHTTP_CALLBACK_STATUS_FLAG_* of a refused certificate or channel
+  bool connected = false;       // the TCP connection was made (a later timeout is no connection failure)
+  HINTERNET request = nullptr;  // whose server certificate a failure may look at
+  std::wstring host;            // the name the certificate must carry
 };
 
 // A session for the user's proxy setting and this URL: direct, the named

@@ -32,9 +32,7 @@ bool sameLetters(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool hostNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
-}
+bool hostNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_'; }
 
 // A host name or IPv4 address, or the inside of an IPv6 address's brackets.
 bool validHost(std::string_view host, bool bracketed) {

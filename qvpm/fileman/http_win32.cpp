@@ -14,8 +14,8 @@
 #include "qvpm/fileman/http.h"
 #include "qvpm/fileman/http_errors.h"
 #include "qvpm/fileman/http_headers.h"
-#include "qvpm/fileman/http_proxy.h"
 #include "qvpm/fileman/http_net_win32.h"
+#include "qvpm/fileman/http_proxy.h"
 #include "qvpm/fileman/url_parts.h"
 #include "qvpm/uini/helpers.h"
 
@@ -89,8 +89,8 @@ u::Error WinHttpResponse::connect(const UrlParts& parts) {
 u::Error WinHttpResponse::send(const std::wstring& headers) {
   const wchar_t* extra = headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str();
   for (bool offered = false;; offered = true) {
-    if (!WinHttpSendRequest(request_.value, extra, static_cast<DWORD>(headers.size()), WINHTTP_NO_REQUEST_DATA, 0,
-                            0, 0) ||
+    if (!WinHttpSendRequest(request_.value, extra, static_cast<DWORD>(headers.size()), WINHTTP_NO_REQUEST_DATA, 0, 0,
+                            0) ||
         !WinHttpReceiveResponse(request_.value, nullptr)) {
       return lastError();
     }
@@ -112,8 +112,8 @@ void WinHttpResponse::readHeaders() {
   status_ = static_cast<int>(code);
   wchar_t length[32] = {};
   size = sizeof length;
-  if (WinHttpQueryHeaders(request_.value, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, length,
-                          &size, WINHTTP_NO_HEADER_INDEX)) {
+  if (WinHttpQueryHeaders(request_.value, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, length, &size,
+                          WINHTTP_NO_HEADER_INDEX)) {
     lengthKnown_ = true;
     expected_ = std::wcstoull(length, nullptr, 10);
   }

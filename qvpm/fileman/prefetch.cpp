@@ -1,8 +1,8 @@
 #include "qvpm/fileman/prefetch.h"
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -27,7 +27,9 @@ struct Chunk {
 class PrefetchReader : public Reader {
  public:
   PrefetchReader(std::unique_ptr<Reader> source, std::size_t chunkSize, std::size_t depth, PrefetchCancel stop)
-      : source_(std::move(source)), stop_(std::move(stop)), chunkSize_(std::max<std::size_t>(chunkSize, 1)),
+      : source_(std::move(source)),
+        stop_(std::move(stop)),
+        chunkSize_(std::max<std::size_t>(chunkSize, 1)),
         // the chunks waiting, plus the one being filled and the one being read
         chunkLimit_(std::max<std::size_t>(depth, 1) + 2) {
     // Without a thread of its own the reader reads its source in turn.

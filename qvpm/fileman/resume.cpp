@@ -60,8 +60,11 @@ std::optional<std::uint64_t> announcedTotal(int status, const HttpResponse& resp
 }  // namespace
 
 ResumableFile::ResumableFile(std::string destination, bool decipher, HttpGetter get)
-    : destination_(std::move(destination)), decipher_(decipher), get_(std::move(get)),
-      sha_(std::make_unique<Sha1>()), sha256_(std::make_unique<Sha256>()) {
+    : destination_(std::move(destination)),
+      decipher_(decipher),
+      get_(std::move(get)),
+      sha_(std::make_unique<Sha1>()),
+      sha256_(std::make_unique<Sha256>()) {
   if (!get_) {
     get_ = [](const std::string& url, const HttpRequest& request, std::unique_ptr<HttpResponse>& response) {
       return HttpGet(url, request, response);
@@ -229,8 +232,7 @@ ResumableFile::Try ResumableFile::attempt(const std::string& url, HttpRequest as
   return receive(std::move(response), url, append);
 }
 
-ResumableFile::Try ResumableFile::receive(std::unique_ptr<HttpResponse> response, const std::string& url,
-                                          bool append) {
+ResumableFile::Try ResumableFile::receive(std::unique_ptr<HttpResponse> response, const std::string& url, bool append) {
   std::unique_ptr<Rc4> cipher;
   if (decipher_) {
     if (u::Error e = KeystreamAt(name_, kept_, cipher)) {

@@ -92,8 +92,8 @@ class ResumableFile {
   bool decipher_;
   HttpGetter get_;
   const std::atomic<bool>* cancel_ = nullptr;
-  std::string name_;           // the keystream's name of the kept bytes
-  std::string url_;            // the URL that sent them
+  std::string name_;                         // the keystream's name of the kept bytes
+  std::string url_;                          // the URL that sent them
   std::string keptEtag_, keptLastModified_;  // and its validators for them
   std::optional<std::uint64_t> keptTotal_;   // the whole length it announced
   std::string answerDate_;                   // the Date of the latest answer
@@ -105,8 +105,8 @@ class ResumableFile {
   std::unique_ptr<Sha256> sha256_;
   std::string hexSha256_;
   bool complete_ = false;
-  bool created_ = false;       // the destination is ours to remove
-  bool keepState_ = false;     // a state file goes beside the destination
+  bool created_ = false;    // the destination is ours to remove
+  bool keepState_ = false;  // a state file goes beside the destination
   std::string etag_, lastModified_;
 };
 

@@ -83,8 +83,8 @@ namespace {
 u::Error readWithDeployedKey(std::unique_ptr<ZipArchive> archive, const std::string& name,
                              std::unique_ptr<ReadCloser>& reader) {
   const auto& key = deploy::kRepoPublicKey;
-  return ReadZipSignedFrom(std::move(archive), name, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()),
-                           reader);
+  return ReadZipSignedFrom(std::move(archive), name,
+                           std::string_view(reinterpret_cast<const char*>(key.data()), key.size()), reader);
 }
 
 }  // namespace

@@ -45,8 +45,7 @@ u::Error ReadZipFileSigned(const std::string& path, const std::string& name, std
 // ReadZipFileSigned for a file that came from a source and may be anything (a
 // web page in place of the archive): a file that is no zip is the error "zip
 // read error", so that the caller can try the next source.
-u::Error ReadDownloadedZipSigned(const std::string& path, const std::string& name,
-                                 std::unique_ptr<ReadCloser>& reader);
+u::Error ReadDownloadedZipSigned(const std::string& path, const std::string& name, std::unique_ptr<ReadCloser>& reader);
 
 // The same over an archive already open, with an explicit public key (tests, fuzzing).
 u::Error ReadZipSignedFrom(std::unique_ptr<ZipArchive> archive, const std::string& name, std::string_view publicKey,

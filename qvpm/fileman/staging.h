@@ -18,8 +18,8 @@
 namespace fileman {
 
 struct StagedArchive {
-  std::string folder;     // where the entries were extracted
-  u::StringList names;    // the archive's entry names, as stored
+  std::string folder;   // where the entries were extracted
+  u::StringList names;  // the archive's entry names, as stored
 };
 
 // Makes a new folder `name` in `parent` that carries the mark.
@@ -35,8 +35,8 @@ void ClearStaging(const std::string& destination);
 // Extracts the archive into a fresh marked folder inside `destination` (named
 // by `key`), the destination made first when missing. On an error the folder
 // is removed and the error of the extraction returned.
-[[nodiscard]] u::Error StageArchive(const std::string& archive, const std::string& destination,
-                                    const std::string& key, StagedArchive& staged);
+[[nodiscard]] u::Error StageArchive(const std::string& archive, const std::string& destination, const std::string& key,
+                                    StagedArchive& staged);
 
 // Moves the staged files below `destination`, folders created as needed.
 // Without `overwrite` an existing file keeps its content (the staged one is

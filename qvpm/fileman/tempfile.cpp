@@ -9,8 +9,8 @@
 #include "qvpm/fileman/fs.h"
 #include "qvpm/fileman/staging.h"
 #include "qvpm/sysinfo/run_lock.h"
-#include "qvpm/u/disk.h"
 #include "qvpm/u/console.h"
+#include "qvpm/u/disk.h"
 #include "qvpm/u/quit.h"
 
 namespace fileman {

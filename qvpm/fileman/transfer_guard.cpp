@@ -7,7 +7,11 @@ class GuardedReader : public Reader {
  public:
   GuardedReader(std::unique_ptr<Reader> source, std::string url, std::optional<std::uint64_t> limit, GuardState& state,
                 StallRule rule, SteadyClock clock)
-      : source_(std::move(source)), url_(std::move(url)), limit_(limit), state_(state), rule_(rule),
+      : source_(std::move(source)),
+        url_(std::move(url)),
+        limit_(limit),
+        state_(state),
+        rule_(rule),
         clock_(std::move(clock)) {
     windowStart_ = clock_();
   }
@@ -60,8 +64,9 @@ class GuardedReader : public Reader {
 
 }  // namespace
 
-std::unique_ptr<Reader> GuardTransfer(std::unique_ptr<Reader> source, std::string url, std::optional<std::uint64_t> limit,
-                                      GuardState& state, StallRule rule, SteadyClock clock) {
+std::unique_ptr<Reader> GuardTransfer(std::unique_ptr<Reader> source, std::string url,
+                                      std::optional<std::uint64_t> limit, GuardState& state, StallRule rule,
+                                      SteadyClock clock) {
   if (!clock) {
     clock = [] { return std::chrono::steady_clock::now(); };
   }

@@ -26,8 +26,8 @@ struct StallRule {
 using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
 struct GuardState {
-  bool stalled = false;  // the rule gave the source up
-  bool overlong = false; // the body went past the known length
+  bool stalled = false;   // the rule gave the source up
+  bool overlong = false;  // the body went past the known length
 };
 
 // Reads `source` through the rule: once a window ends with fewer bytes than
@@ -36,7 +36,8 @@ struct GuardState {
 // `limit` bytes fails with "Get \"<url>\": more bytes than the archive's
 // <limit>" and `state.overlong` is set. `clock` stands in for the steady clock
 // in tests; `state` must outlive the reader.
-std::unique_ptr<Reader> GuardTransfer(std::unique_ptr<Reader> source, std::string url, std::optional<std::uint64_t> limit,
-                                      GuardState& state, StallRule rule = {}, SteadyClock clock = {});
+std::unique_ptr<Reader> GuardTransfer(std::unique_ptr<Reader> source, std::string url,
+                                      std::optional<std::uint64_t> limit, GuardState& state, StallRule rule = {},
+                                      SteadyClock clock = {});
 
 }  // namespace fileman

@@ -15,7 +15,7 @@ struct UrlParts {
   bool secure = false;  // https
   std::string host;     // a name, an IPv4 address, or an IPv6 literal without its brackets
   std::uint16_t port = 0;
-  std::string target;   // the path and any query, "/" when empty; never a fragment
+  std::string target;  // the path and any query, "/" when empty; never a fragment
 };
 
 // "http://host[:port][/path]" or "https://..." (scheme in any case); the host

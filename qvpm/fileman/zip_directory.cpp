@@ -35,7 +35,8 @@ u::Error findEnd(ByteSource& source, std::uint64_t& endOffset, std::vector<char>
   for (std::size_t i = tail.size() - kEndSize + 1; i-- > 0;) {
     if (le32(&tail[i]) == kEndOfDirectory) {
       endOffset = total - span + i;
-      record.assign(tail.begin() + static_cast<std::ptrdiff_t>(i), tail.begin() + static_cast<std::ptrdiff_t>(i + kEndSize));
+      record.assign(tail.begin() + static_cast<std::ptrdiff_t>(i),
+                    tail.begin() + static_cast<std::ptrdiff_t>(i + kEndSize));
       return {};
     }
   }

@@ -106,8 +106,6 @@ u::Error ZipArchive::openFile(const std::string& path, std::unique_ptr<ZipArchiv
   return open(std::move(source), archive);
 }
 
-u::Error ZipArchive::close() {
-  return source_ ? source_->close() : u::Error();
-}
+u::Error ZipArchive::close() { return source_ ? source_->close() : u::Error(); }
 
 }  // namespace fileman

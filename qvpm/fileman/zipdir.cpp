@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "qvpm/u/disk.h"
 #include "qvpm/fileman/zip_reader.h"
+#include "qvpm/u/disk.h"
 
 namespace fileman {
 namespace {
@@ -30,8 +30,7 @@ bool suspiciousElement(std::string_view element) {
 // `buffer` is shared by all entries: one allocation per archive, not per file.
 // The file counts as written only when every step to its close succeeded: a
 // full disk may show first at the close, or when the times are set.
-u::Error copyEntry(ZipArchive& archive, const ZipEntry& entry, const u::NativePath& target,
-                   std::vector<char>& buffer) {
+u::Error copyEntry(ZipArchive& archive, const ZipEntry& entry, const u::NativePath& target, std::vector<char>& buffer) {
   std::unique_ptr<ReadCloser> reader;
   if (u::Error e = archive.openEntry(entry, reader)) {
     return e;

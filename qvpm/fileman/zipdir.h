@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "qvpm/u/utils.h"
 #include "qvpm/u/errors.h"
+#include "qvpm/u/utils.h"
 
 namespace fileman {
 

@@ -38,8 +38,9 @@ class MetaSerial final : public uini::SectionEvents {
 u::Error checkSecondSignature(std::string_view payload, const std::optional<std::string>& signature,
                               std::string_view publicKey, bool seenBefore) {
   if (signature) {
-    return fileman::Ed25519Verify(publicKey, SecondSignatureMessage(payload), *signature) ? u::Error()
-                                                                                          : u::Error("sig2 verify failed");
+    return fileman::Ed25519Verify(publicKey, SecondSignatureMessage(payload), *signature)
+               ? u::Error()
+               : u::Error("sig2 verify failed");
   }
   return seenBefore ? u::Error("sig2 missing") : u::Error();
 }
@@ -62,7 +63,6 @@ u::Error checkSerial(std::string_view payload, const std::optional<std::uint64_t
   }
   return {};
 }
-
 
 }  // namespace
 

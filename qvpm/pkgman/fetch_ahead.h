@@ -77,8 +77,8 @@ class FetchAhead final : public ArchiveStore {
   ArchiveStore& inner_;
   u::StringList& sources_;
   const std::size_t parallel_;
-  std::deque<std::unique_ptr<Entry>> plan_;      // in the order the run will ask
-  std::deque<std::unique_ptr<Entry>> givenUp_;   // still ending, joined by stop()
+  std::deque<std::unique_ptr<Entry>> plan_;     // in the order the run will ask
+  std::deque<std::unique_ptr<Entry>> givenUp_;  // still ending, joined by stop()
   std::optional<u::ExitCleanup> atQuit_;
 };
 

@@ -59,8 +59,7 @@ int ParallelDownloads(const Repository& local) {
     return kDefaultParallelDownloads;
   }
   const auto [value, valid] = meta->second->GetInt("parallel_downloads");
-  return valid && value >= 1 && value <= kMostParallelDownloads ? static_cast<int>(value)
-                                                                : kDefaultParallelDownloads;
+  return valid && value >= 1 && value <= kMostParallelDownloads ? static_cast<int>(value) : kDefaultParallelDownloads;
 }
 
 std::vector<std::string> PlanArchives(const State& state, const std::vector<PackagePtr>& packages) {

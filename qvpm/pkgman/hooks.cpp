@@ -10,8 +10,8 @@ namespace {
 constexpr size_t kMaxHookLines = 10000;
 
 // False when the run must stop (the program file is missing).
-bool runLine(const std::string& dir, const std::string& text, const std::string& line, bool interactive,
-             bool detached, CommandSystem& system) {
+bool runLine(const std::string& dir, const std::string& text, const std::string& line, bool interactive, bool detached,
+             CommandSystem& system) {
   u::StringList words = u::QuotedSplit(line);
   if (words.empty() || words.front().empty()) {
     return true;  // an empty line runs nothing

@@ -21,8 +21,7 @@ class CommandSystem {
   // Interactive: the program shares our standard streams, otherwise they are
   // the null device. Detached: not waited for. A program that ran and ended
   // with any status is no error.
-  virtual u::Error start(const std::string& program, const u::StringList& args, bool interactive,
-                         bool detached) = 0;
+  virtual u::Error start(const std::string& program, const u::StringList& args, bool interactive, bool detached) = 0;
 };
 
 CommandSystem& SystemCommands();

@@ -35,9 +35,7 @@ class PosixCommands final : public CommandSystem {
     return {};
   }
 
-  bool exists(const std::string& path) override {
-    return ::access(uini::fsys::NativePath(path).c_str(), F_OK) == 0;
-  }
+  bool exists(const std::string& path) override { return ::access(uini::fsys::NativePath(path).c_str(), F_OK) == 0; }
 
   std::string currentDir() override {
     std::vector<char> buffer(4096);

@@ -19,8 +19,8 @@ bool CheckForceUpdate(const Package& catalogue, const Package* installed);
 
 // One part of an installation, in the order of work (last part first).
 struct PartPlan {
-  PackagePtr part;  // the catalogue part
-  PackagePtr old;   // the installed part of the same id, or null
+  PackagePtr part;         // the catalogue part
+  PackagePtr old;          // the installed part of the same id, or null
   bool unchanged = false;  // same archive: nothing is fetched, removed or registered
 };
 std::vector<PartPlan> PlanParts(const Package& p, const Package* installed);

@@ -27,8 +27,7 @@ u::StringList readJournal(const std::string& path) {
 
 std::string StagingJournalPath(const State& state) { return uini::winpath::Join({state.userDir, "qvpm.staging"}); }
 
-StagingJournal::StagingJournal(const State& state)
-    : path_(StagingJournalPath(state)), atQuit_([this] { clear(); }) {}
+StagingJournal::StagingJournal(const State& state) : path_(StagingJournalPath(state)), atQuit_([this] { clear(); }) {}
 
 StagingJournal::~StagingJournal() { clear(); }
 

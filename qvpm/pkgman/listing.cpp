@@ -10,8 +10,7 @@ bool listed(const Package& p, const std::string& filter) {
   if (p.id.starts_with('_')) {
     return false;
   }
-  return filter.empty() || p.id.find(filter) != std::string::npos ||
-         p.description().find(filter) != std::string::npos;
+  return filter.empty() || p.id.find(filter) != std::string::npos || p.description().find(filter) != std::string::npos;
 }
 
 }  // namespace

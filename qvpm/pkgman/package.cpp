@@ -222,8 +222,8 @@ std::string Package::GetSize() const {
   }
   // to_chars with a precision prints as printf's "%.*f" does, without the format parsing.
   char text[64];
-  const auto written = std::to_chars(text, text + sizeof text, static_cast<double>(sum), std::chars_format::fixed,
-                                     sum < 10 ? 1 : 0);
+  const auto written =
+      std::to_chars(text, text + sizeof text, static_cast<double>(sum), std::chars_format::fixed, sum < 10 ? 1 : 0);
   return std::string(text, written.ptr);
 }
 

@@ -49,8 +49,7 @@ u::Error PreparedArchives::stage(const std::string& sha1, const std::string& des
   return {};
 }
 
-fileman::UnzipResult PreparedArchives::commit(const std::string& sha1, const std::string& destination,
-                                              bool overwrite) {
+fileman::UnzipResult PreparedArchives::commit(const std::string& sha1, const std::string& destination, bool overwrite) {
   const auto found = staged_.find(stagedKey(sha1, destination));
   fileman::UnzipResult result = store_.commit(files_.at(sha1), found->second, destination, overwrite);
   staged_.erase(found);

@@ -34,9 +34,9 @@ class PreparedArchives {
   void discardAll();
 
   ArchiveStore& store_;
-  std::map<std::string, fileman::FetchedArchive> files_;   // by digest
-  std::map<std::string, fileman::StagedArchive> staged_;   // by digest and destination
-  std::map<std::string, bool> cleared_;                    // staging folders cleared in this run
+  std::map<std::string, fileman::FetchedArchive> files_;  // by digest
+  std::map<std::string, fileman::StagedArchive> staged_;  // by digest and destination
+  std::map<std::string, bool> cleared_;                   // staging folders cleared in this run
   u::ExitCleanup atQuit_;
 };
 

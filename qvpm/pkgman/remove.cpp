@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "common/text/case.h"
-#include "qvpm/u/disk.h"
 #include "qvpm/pkgman/confine.h"
 #include "qvpm/pkgman/register.h"
+#include "qvpm/u/disk.h"
 #include "qvpm/uini/fsys.h"
 #include "qvpm/uini/winpath.h"
 

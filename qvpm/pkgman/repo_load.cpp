@@ -20,7 +20,7 @@ constexpr std::string_view kCategoryPrefix = "_cat:";
 // A sub-package's section, kept as read until its parent is known: its keys
 // are built once, with what it takes from the parent.
 struct PendingSub {
-  std::string name;  // "parent.sub"
+  std::string name;                  // "parent.sub"
   std::size_t first = 0, count = 0;  // its entries among the kept offsets
 };
 
@@ -123,7 +123,7 @@ class RepoBuilder final : public uini::SectionEvents {
   std::string text_;
   std::vector<Offsets> offsets_;
   std::size_t sectionOffsets_ = 0, sectionText_ = 0;  // where the current section begins
-  std::vector<KV::Entry> entries_;  // views into text_ while a section is taken
+  std::vector<KV::Entry> entries_;                    // views into text_ while a section is taken
   std::vector<PendingSub> subs_;
 };
 

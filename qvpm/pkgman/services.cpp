@@ -48,17 +48,17 @@ class FileArchives final : public ArchiveStore {
     if (state_ == nullptr) {
       return {};
     }
-    std::string folder =
-        uini::fsys::NativePath(uini::winpath::Join({state_->userDir, fileman::kKeptTransfersFolder}));
+    std::string folder = uini::fsys::NativePath(uini::winpath::Join({state_->userDir, fileman::kKeptTransfersFolder}));
     if (!pruned_ && state_->main) {
       pruned_ = true;
       std::set<std::string> wanted;
       for (const auto& [id, p] : state_->main->packages) {
         wanted.insert(p->sha1());
       }
-      fileman::PruneKeptTransfers(folder, wanted, std::chrono::duration_cast<std::chrono::seconds>(
-                                                      std::chrono::system_clock::now().time_since_epoch())
-                                                      .count());
+      fileman::PruneKeptTransfers(
+          folder, wanted,
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count());
     }
     return folder;
   }
@@ -91,8 +91,8 @@ ArchiveStore& SystemArchives() {
 
 Services SystemServices(State& state, DeferredService& deferred) {
   static_cast<FileArchives&>(SystemArchives()).keepFor(state);
-  return Services{state, deferred, vxutils::SystemRunner(), SystemCommands(), SystemArchives(),
-                  sysinfo::SystemProcessApi()};
+  return Services{
+      state, deferred, vxutils::SystemRunner(), SystemCommands(), SystemArchives(), sysinfo::SystemProcessApi()};
 }
 
 }  // namespace pkgman

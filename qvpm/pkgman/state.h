@@ -10,15 +10,15 @@
 namespace pkgman {
 
 struct State {
-  std::string exeDir;         // where qvpm and its repositories live (root + "user\" with -dest)
-  std::string root;           // the host's folder with a trailing backslash
-  std::string userDir;        // root + "user\"
-  std::string barsDir;        // root + "user\bars\"
-  std::string mainRepoPath;   // exeDir + "main.repo"
-  std::string localRepoPath;  // exeDir + "local.repo"
-  Repository local;           // loaded at start-up; empty when the file does not exist
+  std::string exeDir;              // where qvpm and its repositories live (root + "user\" with -dest)
+  std::string root;                // the host's folder with a trailing backslash
+  std::string userDir;             // root + "user\"
+  std::string barsDir;             // root + "user\bars\"
+  std::string mainRepoPath;        // exeDir + "main.repo"
+  std::string localRepoPath;       // exeDir + "local.repo"
+  Repository local;                // loaded at start-up; empty when the file does not exist
   std::optional<Repository> main;  // loaded by the actions that need the catalogue
-  u::StringList sources;      // shared with downloads, which reorder it
+  u::StringList sources;           // shared with downloads, which reorder it
   bool developerMode = false;
 };
 

@@ -83,7 +83,8 @@ void explainRefusal(const u::Error& e, const std::string& archive, std::string_v
     if (first.ends_with('\r')) {
       first.remove_suffix(1);
     }
-    u::WriteErr("main.repo: line 1 (\"" + std::string(first) + "\") is no section header: keys before the first section\n");
+    u::WriteErr("main.repo: line 1 (\"" + std::string(first) +
+                "\") is no section header: keys before the first section\n");
   }
 }
 

@@ -37,7 +37,7 @@ Bar BarFromDocument(uini::Ini doc) {
       continue;
     }
     bar.buttons[buttonNumber(std::string_view(item->Key).substr(digit))].insert_or_assign(item->Key.substr(0, digit),
-                                                                                           item->Value);
+                                                                                          item->Value);
   }
   return bar;
 }

@@ -9,13 +9,9 @@ namespace sysinfo {
 
 bool ConfirmTerminate = true;
 
-u::Error Process::exeWithContext(std::string& path, ProcessApi& api) const {
-  return api.exePath(Pid, path);
-}
+u::Error Process::exeWithContext(std::string& path, ProcessApi& api) const { return api.exePath(Pid, path); }
 
-u::Error Process::Terminate(ProcessApi& api) const {
-  return api.terminate(Pid);
-}
+u::Error Process::Terminate(ProcessApi& api) const { return api.terminate(Pid); }
 
 std::pair<std::vector<Process>, u::Error> getProcesses(ProcessApi& api) {
   std::vector<std::int32_t> pids;
@@ -51,8 +47,7 @@ bool FindAndTerminateByExe(const std::string& path, const std::string& appName, 
   u::Debug("kill path:", path);
   const std::vector<Process> found = FindProcessByExePath(path, api);
   if (!found.empty() && ConfirmTerminate) {
-    const std::string text =
-        "В связи с обновлением, приложение (" + appName + ") будет закрыто. Продолжить?";
+    const std::string text = "В связи с обновлением, приложение (" + appName + ") будет закрыто. Продолжить?";
     if (!api.confirm("Varnix - Quenvale", text)) {
       u::Quit(1);
     }

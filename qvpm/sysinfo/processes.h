@@ -47,8 +47,7 @@ std::vector<Process> FindProcessByExePath(const std::string& path, ProcessApi& a
 // Closes every process running `path`, asking first while ConfirmTerminate is on
 // (Cancel ends the program with exit code 1). Ends through Fatal
 // "can't kill process: <path>" when one survives. True when this call ended one.
-bool FindAndTerminateByExe(const std::string& path, const std::string& appName,
-                           ProcessApi& api = SystemProcessApi());
+bool FindAndTerminateByExe(const std::string& path, const std::string& appName, ProcessApi& api = SystemProcessApi());
 
 // Full path of the running program's own executable.
 u::Error OwnExecutablePath(std::string& path);

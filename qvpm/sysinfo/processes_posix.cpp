@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "qvpm/sysinfo/messagebox.h"
-#include "qvpm/u/files.h"
 #include "qvpm/sysinfo/processes.h"
+#include "qvpm/u/files.h"
 
 namespace sysinfo {
 namespace {
@@ -68,8 +68,6 @@ ProcessApi& SystemProcessApi() {
   return api;
 }
 
-u::Error OwnExecutablePath(std::string& path) {
-  return readLink("/proc/self/exe", path);
-}
+u::Error OwnExecutablePath(std::string& path) { return readLink("/proc/self/exe", path); }
 
 }  // namespace sysinfo

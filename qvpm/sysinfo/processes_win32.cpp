@@ -31,9 +31,7 @@ class LazyProc {
   Fn fn_ = nullptr;
 };
 
-u::Error lastError() {
-  return u::Error(win32::ErrorText(GetLastError()));
-}
+u::Error lastError() { return u::Error(win32::ErrorText(GetLastError())); }
 
 class Win32ProcessApi final : public ProcessApi {
  public:

@@ -9,8 +9,8 @@ namespace sysinfo {
 // be deleted or replaced while it is held.
 LockOutcome RunLock::tryTake(const std::string& nativePath, u::Error& error) {
   release();
-  HANDLE file = CreateFileW(win32::Widen(nativePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(win32::Widen(nativePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) {

@@ -44,9 +44,7 @@ Error copyBytes(int from, int to, const std::string& source, const std::string& 
 
 }  // namespace
 
-void Delay(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void Delay(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 bool FileExists(const std::string& path) {
   struct stat st {};

@@ -31,9 +31,7 @@ Error copyBytes(HANDLE from, HANDLE to, const std::string& source, const std::st
 
 }  // namespace
 
-void Delay(int milliseconds) {
-  Sleep(static_cast<DWORD>(milliseconds < 0 ? 0 : milliseconds));
-}
+void Delay(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds < 0 ? 0 : milliseconds)); }
 
 bool FileExists(const std::string& path) {
   if (GetFileAttributesW(win32::Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
@@ -49,8 +47,8 @@ Error CopyFile(const std::string& source, const std::string& destination) {
   if (!from) {
     return lastError("open", source);
   }
-  HANDLE to = CreateFileW(win32::Widen(destination).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE to = CreateFileW(win32::Widen(destination).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (to == INVALID_HANDLE_VALUE) {
     return lastError("open", destination);
   }

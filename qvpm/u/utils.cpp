@@ -44,9 +44,7 @@ StringList Split(std::string_view text, std::string_view separator) {
   }
 }
 
-bool ListEqualStrict(const StringList& a, const StringList& b) {
-  return a == b;
-}
+bool ListEqualStrict(const StringList& a, const StringList& b) { return a == b; }
 
 bool ListEqualUnsorted(const StringList& a, const StringList& b) {
   if (a.size() != b.size()) {

@@ -53,7 +53,6 @@ void insertionSort(std::vector<CompactMap::Entry>& entries, Less less) {
   }
 }
 
-
 }  // namespace
 
 CompactMap::const_iterator CompactMap::const_iterator::operator++(int) {
@@ -163,8 +162,8 @@ std::size_t CompactMap::size() const { return static_cast<std::size_t>(std::dist
 
 void CompactMap::insert_or_assign(std::string_view key, std::string_view value) {
   std::vector<Entry> list = entries();
-  const auto place = std::lower_bound(list.begin(), list.end(), key,
-                                      [](const Entry& e, std::string_view k) { return e.first < k; });
+  const auto place =
+      std::lower_bound(list.begin(), list.end(), key, [](const Entry& e, std::string_view k) { return e.first < k; });
   if (place != list.end() && place->first == key) {
     place->second = value;
   } else {

@@ -18,9 +18,7 @@ bool ParseInt64(std::string_view text, std::int64_t& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-std::int64_t NumKV::GetMaxIndex() const {
-  return empty() ? 0 : std::max<std::int64_t>(0, rbegin()->first);
-}
+std::int64_t NumKV::GetMaxIndex() const { return empty() ? 0 : std::max<std::int64_t>(0, rbegin()->first); }
 
 void NumKV::Append(StringMap entry) {
   const std::int64_t max = GetMaxIndex();

@@ -43,8 +43,7 @@ class PosixRunner final : public ProcessRunner {
 
 }  // namespace
 
-u::Error SpawnProcess(const std::string& program, const u::StringList& args, bool quiet, pid_t& pid,
-                      bool detached) {
+u::Error SpawnProcess(const std::string& program, const u::StringList& args, bool quiet, pid_t& pid, bool detached) {
   const std::string native = uini::fsys::NativePath(program);
   std::vector<std::string> strings{native};
   strings.insert(strings.end(), args.begin(), args.end());

@@ -35,12 +35,9 @@ ArgSlot StringArgument(RunContext& ctx, std::u16string_view argument) {
   return slot;
 }
 
-std::int32_t NumberArgument(RunContext& ctx, std::u16string_view argument) {
-  return EvaluateExpression(ctx, argument);
-}
+std::int32_t NumberArgument(RunContext& ctx, std::u16string_view argument) { return EvaluateExpression(ctx, argument); }
 
-std::optional<std::int32_t> OptionalNumber(RunContext& ctx, std::u16string_view argument,
-                                           const NamedValues* names) {
+std::optional<std::int32_t> OptionalNumber(RunContext& ctx, std::u16string_view argument, const NamedValues* names) {
   if (argument.empty()) {
     return 0;
   }

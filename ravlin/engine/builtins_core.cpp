@@ -71,9 +71,7 @@ std::int32_t FnForeach(RunContext& ctx, std::u16string_view raw) {
 
 std::int32_t FnNull(RunContext&, std::u16string_view raw) { return raw.empty() ? 1 : 0; }
 
-std::int32_t FnEval(RunContext& ctx, std::u16string_view raw) {
-  return NumberArgument(ctx, SplitFirst(raw).first);
-}
+std::int32_t FnEval(RunContext& ctx, std::u16string_view raw) { return NumberArgument(ctx, SplitFirst(raw).first); }
 
 std::int32_t FnVarcnt(RunContext&, std::u16string_view) { return static_cast<std::int32_t>(kVariableCount); }
 

@@ -79,7 +79,6 @@ void ApplySwitch(RunContext& ctx, std::u16string_view token) {
   }
 }
 
-
 // Reads the token at `pos` into `token`; returns the position after it and the
 // spaces that follow.
 std::size_t ReadToken(std::u16string_view line, std::size_t pos, std::u16string& token) {

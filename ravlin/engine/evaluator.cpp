@@ -6,8 +6,33 @@
 namespace ravlin {
 namespace {
 
-enum class Op { None, Not, Rem, And, Open, Close, Mul, Add, Sub, Div, Else, Less, Greater, Cond, Xor, Or,
-  Complement, LogAnd, Shl, NotEqual, LessEqual, Equal, GreaterEqual, Shr, LogOr };
+enum class Op {
+  None,
+  Not,
+  Rem,
+  And,
+  Open,
+  Close,
+  Mul,
+  Add,
+  Sub,
+  Div,
+  Else,
+  Less,
+  Greater,
+  Cond,
+  Xor,
+  Or,
+  Complement,
+  LogAnd,
+  Shl,
+  NotEqual,
+  LessEqual,
+  Equal,
+  GreaterEqual,
+  Shr,
+  LogOr
+};
 
 struct OpInfo {
   std::u16string_view text;
@@ -16,14 +41,30 @@ struct OpInfo {
 };
 
 // In matching order: the two-character operators are tried before the single ones.
-constexpr std::array<OpInfo, 8> kDoubleOps{{
-    {u"&&", Op::LogAnd, 11}, {u"<<", Op::Shl, 5}, {u"!=", Op::NotEqual, 7}, {u"<=", Op::LessEqual, 6},
-    {u"==", Op::Equal, 7}, {u">=", Op::GreaterEqual, 6}, {u">>", Op::Shr, 5}, {u"||", Op::LogOr, 12}}};
-constexpr std::array<OpInfo, 16> kSingleOps{{
-    {u"!", Op::Not, 1}, {u"%", Op::Rem, 3}, {u"&", Op::And, 8}, {u"(", Op::Open, 0}, {u")", Op::Close, 0},
-    {u"*", Op::Mul, 3}, {u"+", Op::Add, 4}, {u"-", Op::Sub, 4}, {u"/", Op::Div, 3}, {u":", Op::Else, 13},
-    {u"<", Op::Less, 6}, {u">", Op::Greater, 6}, {u"?", Op::Cond, 13}, {u"^", Op::Xor, 9},
-    {u"|", Op::Or, 10}, {u"~", Op::Complement, 1}}};
+constexpr std::array<OpInfo, 8> kDoubleOps{{{u"&&", Op::LogAnd, 11},
+                                            {u"<<", Op::Shl, 5},
+                                            {u"!=", Op::NotEqual, 7},
+                                            {u"<=", Op::LessEqual, 6},
+                                            {u"==", Op::Equal, 7},
+                                            {u">=", Op::GreaterEqual, 6},
+                                            {u">>", Op::Shr, 5},
+                                            {u"||", Op::LogOr, 12}}};
+constexpr std::array<OpInfo, 16> kSingleOps{{{u"!", Op::Not, 1},
+                                             {u"%", Op::Rem, 3},
+                                             {u"&", Op::And, 8},
+                                             {u"(", Op::Open, 0},
+                                             {u")", Op::Close, 0},
+                                             {u"*", Op::Mul, 3},
+                                             {u"+", Op::Add, 4},
+                                             {u"-", Op::Sub, 4},
+                                             {u"/", Op::Div, 3},
+                                             {u":", Op::Else, 13},
+                                             {u"<", Op::Less, 6},
+                                             {u">", Op::Greater, 6},
+                                             {u"?", Op::Cond, 13},
+                                             {u"^", Op::Xor, 9},
+                                             {u"|", Op::Or, 10},
+                                             {u"~", Op::Complement, 1}}};
 
 struct FoundOp {
   Op op = Op::None;
@@ -48,8 +89,7 @@ FoundOp OperatorAt(std::u16string_view text, std::size_t pos, std::size_t end) {
 }
 
 bool IsValueNameChar(char16_t c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-         c == u'@';
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'@';
 }
 
 int HexDigit(char16_t c) {
@@ -242,7 +282,10 @@ std::int32_t Evaluator::evaluateRange(std::size_t pos, std::size_t end) {
     std::int32_t right = evaluate(start, stop);
     if (found.op == Op::Cond) {
       pending = true;
-      if (value != 0) value = right; else takeElse = true;
+      if (value != 0)
+        value = right;
+      else
+        takeElse = true;
     } else if (found.op == Op::Else) {
       if (!pending) fail(EvalError::Misplaced);
       if (takeElse) value = right;
@@ -260,8 +303,7 @@ std::int32_t Evaluator::evaluateRange(std::size_t pos, std::size_t end) {
 
 }  // namespace
 
-EvalResult Evaluate(std::u16string_view expression, const NamedValues& names, const CallHook& hook,
-                    int& depth) {
+EvalResult Evaluate(std::u16string_view expression, const NamedValues& names, const CallHook& hook, int& depth) {
   Evaluator evaluator(expression, names, hook, depth);
   std::int32_t value = evaluator.evaluate(0, expression.size());
   return {evaluator.error() == EvalError::None ? value : 0, evaluator.error(), evaluator.peak()};

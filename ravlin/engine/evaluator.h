@@ -19,9 +19,9 @@ using NamedValues = std::vector<NamedValue>;
 
 enum class EvalError : int {
   None = 0,
-  Empty = 1,          // empty expression or operand
-  Unexpected = 3,     // neither operand nor operator where one is expected
-  Misplaced = 4,      // operator in the wrong place, unbalanced "?" ":"
+  Empty = 1,       // empty expression or operand
+  Unexpected = 3,  // neither operand nor operator where one is expected
+  Misplaced = 4,   // operator in the wrong place, unbalanced "?" ":"
   DivideByZero = 5,
 };
 
@@ -47,7 +47,6 @@ inline constexpr int kMaxEvalNesting = 200;
 
 // Errors are returned, never reported; the language's wrapper reports them.
 // `depth` is the nesting already in use by enclosing evaluations.
-EvalResult Evaluate(std::u16string_view expression, const NamedValues& names, const CallHook& hook,
-                    int& depth);
+EvalResult Evaluate(std::u16string_view expression, const NamedValues& names, const CallHook& hook, int& depth);
 
 }  // namespace ravlin

@@ -15,9 +15,9 @@ struct SpecialFolder {
 constexpr std::array<SpecialFolder, 3> kFolders{{{u"PERSONAL", 5}, {u"APPDATA", 26}, {u"LOCAL_APPDATA", 28}}};
 
 // Sections that stay in the host main file unless redirected.
-constexpr std::array<std::u16string_view, 12> kMainFileSections{{
-    u"configuration", u"layout", u"packer", u"confirmation", u"extensions", u"associations", u"shortcuts",
-    u"shortcutswin", u"packerplugins", u"filesystemplugins", u"listerplugins", u"contentplugins"}};
+constexpr std::array<std::u16string_view, 12> kMainFileSections{
+    {u"configuration", u"layout", u"packer", u"confirmation", u"extensions", u"associations", u"shortcuts",
+     u"shortcutswin", u"packerplugins", u"filesystemplugins", u"listerplugins", u"contentplugins"}};
 
 constexpr std::size_t kMaxPath = kPathChars - 1;
 
@@ -58,7 +58,8 @@ std::optional<std::u16string> ExpandPath(RunContext& ctx, std::u16string_view te
   std::u16string_view rest = text;
   if (text.starts_with(u"%$")) {
     std::size_t close = text.find(u'%', 2);
-    std::u16string_view name = text.substr(2, close == std::u16string_view::npos ? std::u16string_view::npos : close - 2);
+    std::u16string_view name =
+        text.substr(2, close == std::u16string_view::npos ? std::u16string_view::npos : close - 2);
     for (const SpecialFolder& folder : kFolders) {
       if (folder.name != name) continue;
       if (std::optional<std::u16string> path = system.specialFolder(folder.csidl)) {

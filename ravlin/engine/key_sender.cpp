@@ -28,13 +28,13 @@ struct NamedKey {
   std::uint16_t virtualKey;
 };
 constexpr std::array<NamedKey, 39> kKeyTable{{
-    {u"BACKSPACE", 8}, {u"BKSP", 8}, {u"BS", 8}, {u"BREAK", 19}, {u"CAPSLOCK", 20}, {u"DEL", 46},
-    {u"DELETE", 46}, {u"DOWN", 40}, {u"END", 35}, {u"ENTER", 13}, {u"ESC", 27}, {u"HOME", 36},
-    {u"INS", 45}, {u"INSERT", 45}, {u"LEFT", 37}, {u"NUMLOCK", 144}, {u"PGDN", 34}, {u"PGUP", 33},
-    {u"PRTSC", 42}, {u"RIGHT", 39}, {u"SCROLLLOCK", 145}, {u"TAB", 9}, {u"UP", 38}, {u"F1", 112},
-    {u"F2", 113}, {u"F3", 114}, {u"F4", 115}, {u"F5", 116}, {u"F6", 117}, {u"F7", 118}, {u"F8", 119},
-    {u"F9", 120}, {u"F10", 121}, {u"F11", 122}, {u"F12", 123}, {u"ADD", 107}, {u"SUBTRACT", 109},
-    {u"MULTIPLY", 106}, {u"DIVIDE", 111},
+    {u"BACKSPACE", 8},  {u"BKSP", 8},       {u"BS", 8},           {u"BREAK", 19},    {u"CAPSLOCK", 20}, {u"DEL", 46},
+    {u"DELETE", 46},    {u"DOWN", 40},      {u"END", 35},         {u"ENTER", 13},    {u"ESC", 27},      {u"HOME", 36},
+    {u"INS", 45},       {u"INSERT", 45},    {u"LEFT", 37},        {u"NUMLOCK", 144}, {u"PGDN", 34},     {u"PGUP", 33},
+    {u"PRTSC", 42},     {u"RIGHT", 39},     {u"SCROLLLOCK", 145}, {u"TAB", 9},       {u"UP", 38},       {u"F1", 112},
+    {u"F2", 113},       {u"F3", 114},       {u"F4", 115},         {u"F5", 116},      {u"F6", 117},      {u"F7", 118},
+    {u"F8", 119},       {u"F9", 120},       {u"F10", 121},        {u"F11", 122},     {u"F12", 123},     {u"ADD", 107},
+    {u"SUBTRACT", 109}, {u"MULTIPLY", 106}, {u"DIVIDE", 111},
 }};
 
 bool IsExtended(std::uint16_t vk) { return (vk >= 33 && vk <= 40) || vk == 45 || vk == 46; }
@@ -133,7 +133,8 @@ std::size_t KeySender::braced(std::u16string_view keys, std::size_t open) {
       pressUnicode(u'"');
     } else if (upper.starts_with(u"VK_")) {
       press(static_cast<std::uint16_t>(LeadingNumber(std::u16string_view(upper).substr(3))));
-    } else if (auto it = std::find_if(kKeyTable.begin(), kKeyTable.end(), [&](const NamedKey& k) { return k.name == upper; });
+    } else if (auto it =
+                   std::find_if(kKeyTable.begin(), kKeyTable.end(), [&](const NamedKey& k) { return k.name == upper; });
                it != kKeyTable.end()) {
       press(it->virtualKey);
     } else {
@@ -155,7 +156,8 @@ std::int32_t KeySender::run(std::u16string_view keys) {
       pressUnicode(c);
       continue;
     }
-    auto modifier = std::find_if(kModifiers.begin(), kModifiers.end(), [c](const Modifier& m) { return m.character == c; });
+    auto modifier =
+        std::find_if(kModifiers.begin(), kModifiers.end(), [c](const Modifier& m) { return m.character == c; });
     if (modifier != kModifiers.end()) {
       modifierDown(*modifier);
     } else if (c == u'~') {

@@ -16,8 +16,7 @@ CallResult CallFromExpression(RunContext& ctx, std::u16string_view rest) {
     return {};
   }
   const Builtin* builtin = call.name.empty() ? nullptr : FindBuiltin(call.name);
-  std::int32_t value = builtin ? CallBuiltin(ctx, *builtin, call.arguments)
-                               : RunMacro(ctx, call.name, call.arguments);
+  std::int32_t value = builtin ? CallBuiltin(ctx, *builtin, call.arguments) : RunMacro(ctx, call.name, call.arguments);
   return {value, call.consumed};
 }
 
@@ -54,8 +53,7 @@ std::int32_t RunDefinitionBody(RunContext& ctx, Section section, std::u16string_
   return section == Section::Items ? RunFunctionText(ctx, *text) : EvaluateExpression(ctx, *text);
 }
 
-std::int32_t RunDefinition(RunContext& ctx, Section section, std::u16string_view name,
-                           std::u16string_view arguments) {
+std::int32_t RunDefinition(RunContext& ctx, Section section, std::u16string_view name, std::u16string_view arguments) {
   if (ctx.recursionLevel >= ctx.recursionLimit) {
     ReportError(ctx, u"High recursion level", SectionName(section), name);
     return 0;

@@ -20,8 +20,7 @@ std::int32_t RunFunctionText(RunContext& ctx, std::u16string_view prepared);
 // #0 is the name, #1..#9 the top-level arguments as written; one pass.
 // Nothing when the result would be longer than `maxChars`.
 std::optional<std::u16string> SubstituteParameters(std::u16string_view definition, std::u16string_view name,
-                                                   std::u16string_view arguments,
-                                                   std::size_t maxChars = kMaxTextChars);
+                                                   std::u16string_view arguments, std::size_t maxChars = kMaxTextChars);
 
 // Evaluates with `names` (the active names when null); an error is reported as
 // "Wrong expression" and gives nothing.

@@ -18,12 +18,11 @@ class Profile {
   virtual ~Profile() = default;
   // Like GetPrivateProfileStringW: the key's value cut to `maxChars` characters,
   // or `fallback` (also cut) when the key or file is missing.
-  virtual std::u16string read(std::u16string_view file, std::u16string_view section,
-                              std::u16string_view key, std::u16string_view fallback,
-                              std::size_t maxChars) = 0;
+  virtual std::u16string read(std::u16string_view file, std::u16string_view section, std::u16string_view key,
+                              std::u16string_view fallback, std::size_t maxChars) = 0;
   // Writes the key, or deletes it when `value` is null. True on success.
-  virtual bool write(std::u16string_view file, std::u16string_view section,
-                     std::u16string_view key, const std::u16string* value) = 0;
+  virtual bool write(std::u16string_view file, std::u16string_view section, std::u16string_view key,
+                     const std::u16string* value) = 0;
 };
 
 // A message parameter: a number, or a text the receiver gets a pointer to.
@@ -59,8 +58,7 @@ class WindowSystem {
                                    const MessageParam& lparam, int mode) = 0;
   // WM_COPYDATA with the tag and the block (its size is the declared size);
   // mode 0 sends and waits, any other mode sends asynchronously.
-  virtual std::int64_t sendCopyData(WindowHandle window, std::uintptr_t tag, const std::string& block,
-                                    int mode) = 0;
+  virtual std::int64_t sendCopyData(WindowHandle window, std::uintptr_t tag, const std::string& block, int mode) = 0;
   // Asynchronous sends still running.
   virtual int runningSends() = 0;
   virtual std::uint32_t registerMessage(std::u16string_view name) = 0;

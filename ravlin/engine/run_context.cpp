@@ -80,8 +80,7 @@ void LogLine(RunContext& ctx, std::u16string_view text) {
   system.appendLog(ctx.logFile, "\xFF\xFE", bytes);
 }
 
-void ReportError(RunContext& ctx, std::u16string_view message, std::u16string_view context,
-                 std::u16string_view text) {
+void ReportError(RunContext& ctx, std::u16string_view message, std::u16string_view context, std::u16string_view text) {
   if (ctx.runEnded) {
     return;
   }

@@ -16,7 +16,7 @@ namespace ravlin {
 enum class ExecMode { Actions, Items, Functions };
 
 inline constexpr std::int32_t kUndoCapacity = 2048;
-inline constexpr std::size_t kPathChars = 1024;       // path buffers, terminator included
+inline constexpr std::size_t kPathChars = 1024;        // path buffers, terminator included
 inline constexpr std::size_t kDefinitionChars = 4095;  // longest definition
 inline constexpr std::size_t kIniValueChars = 1023;
 inline constexpr std::size_t kVariableCount = 4096;
@@ -84,8 +84,7 @@ std::optional<std::u16string> LookupDefinition(RunContext& ctx, Section section,
 
 // Logs the error and shows the box; OK there ends the process with code 1.
 // Nothing is reported once the run has ended.
-void ReportError(RunContext& ctx, std::u16string_view message, std::u16string_view context,
-                 std::u16string_view text);
+void ReportError(RunContext& ctx, std::u16string_view message, std::u16string_view context, std::u16string_view text);
 
 // One line of the log file when logging is on.
 void LogLine(RunContext& ctx, std::u16string_view text);

@@ -3,8 +3,7 @@
 namespace ravlin {
 
 bool IsNameChar(char16_t c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-         c == u'@';
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'@';
 }
 
 std::u16string PrepareText(std::u16string_view text, bool removeSpaces) {

@@ -10,7 +10,6 @@
 namespace ravlin {
 namespace {
 
-
 // Expansion results and special folders fit this (the engine refuses longer paths later).
 constexpr DWORD kExpandLimit = 32768;
 
@@ -19,8 +18,8 @@ constexpr DWORD kExpandLimit = 32768;
 std::u16string ProfileWin32::read(std::u16string_view file, std::u16string_view section, std::u16string_view key,
                                   std::u16string_view fallback, std::size_t maxChars) {
   std::vector<wchar_t> buffer(maxChars + 1);
-  DWORD n = GetPrivateProfileStringW(WideText(section).c_str(), WideText(key).c_str(), WideText(fallback).c_str(), buffer.data(),
-                                     static_cast<DWORD>(buffer.size()), WideText(file).c_str());
+  DWORD n = GetPrivateProfileStringW(WideText(section).c_str(), WideText(key).c_str(), WideText(fallback).c_str(),
+                                     buffer.data(), static_cast<DWORD>(buffer.size()), WideText(file).c_str());
   return win32::AsU16(std::wstring_view(buffer.data(), n));
 }
 
@@ -85,7 +84,8 @@ std::string SystemWin32::toAnsi(std::u16string_view text) {
   std::wstring wide = WideText(text);
   int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+  if (n > 0)
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
   return out;
 }
 

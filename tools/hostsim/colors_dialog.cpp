@@ -24,14 +24,9 @@ LRESULT CALLBACK ColorsDialogProc(HWND window, UINT msg, WPARAM wparam, LPARAM l
         CloseDialog(*state, window, "enter");
       }
       return 0;
-    case WM_CLOSE:
-      CloseDialog(*state, window, "close");
-      return 0;
-    case WM_DESTROY:
-      state->dialog = nullptr;
-      return 0;
-    default:
-      return DefWindowProcW(window, msg, wparam, lparam);
+    case WM_CLOSE: CloseDialog(*state, window, "close"); return 0;
+    case WM_DESTROY: state->dialog = nullptr; return 0;
+    default: return DefWindowProcW(window, msg, wparam, lparam);
   }
 }
 

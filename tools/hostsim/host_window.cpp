@@ -93,9 +93,7 @@ void ChildExited(HostState& state, int code) {
 
 bool HandlePrivate(HostState& state, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
-    case kMsgChildExited:
-      ChildExited(state, static_cast<int>(wparam));
-      return true;
+    case kMsgChildExited: ChildExited(state, static_cast<int>(wparam)); return true;
     case kMsgStdinLine:
       if (wparam == static_cast<WPARAM>(StdinCommand::Fonts)) {
         std::unique_ptr<std::wstring> family(reinterpret_cast<std::wstring*>(lparam));
@@ -111,8 +109,7 @@ bool HandlePrivate(HostState& state, UINT msg, WPARAM wparam, LPARAM lparam) {
       // by one costs seconds under wine without a window manager.
       PostQuitMessage(state.exitCode);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -131,9 +128,7 @@ LRESULT HandleMessage(HostState& state, HWND window, UINT msg, WPARAM wparam, LP
   }
   RecordMessage(state, "main", msg, wparam, lparam);
   switch (msg) {
-    case WM_CLOSE:
-      BeginClose(state, "close");
-      return 0;
+    case WM_CLOSE: BeginClose(state, "close"); return 0;
     case WM_TIMER:
       KillTimer(window, wparam);
       if (wparam == kTimerUnload) {
@@ -142,11 +137,8 @@ LRESULT HandleMessage(HostState& state, HWND window, UINT msg, WPARAM wparam, LP
         BeginClose(state, "exit-after");
       }
       return 0;
-    case WM_DESTROY:
-      PostQuitMessage(state.exitCode);
-      return 0;
-    default:
-      return DefWindowProcW(window, msg, wparam, lparam);
+    case WM_DESTROY: PostQuitMessage(state.exitCode); return 0;
+    default: return DefWindowProcW(window, msg, wparam, lparam);
   }
 }
 

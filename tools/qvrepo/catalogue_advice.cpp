@@ -56,9 +56,9 @@ void packageWarnings(const Section& s, const std::string& where, const std::map<
       continue;
     }
     const bool nowhere = std::string_view(key) == "category" && bar.empty();
-    out.push_back(where + "package [" + s.name + "] has no " + key +
-                  (nowhere ? ": its button would go to a bar file named \".bar\" (give it a category or bar = _)"
-                           : ""));
+    out.push_back(
+        where + "package [" + s.name + "] has no " + key +
+        (nowhere ? ": its button would go to a bar file named \".bar\" (give it a category or bar = _)" : ""));
   }
   if (!bar.empty() && bar != "_" && !cats.contains(bar)) {
     out.push_back(where + "package [" + s.name + "] has its button on bar " + bar + ", which has no section [_cat:" +
@@ -85,8 +85,7 @@ u::StringList CatalogueWarnings(std::string_view catalogue, const std::string& n
     if (isPackage(s)) {
       packageWarnings(s, where, categories, out);
     } else if (dot != std::string::npos && !s.name.starts_with("_cat:") && !packages.contains(s.name.substr(0, dot))) {
-      out.push_back(where + "part [" + s.name + "] has no package [" + s.name.substr(0, dot) +
-                    "]: clients skip it");
+      out.push_back(where + "part [" + s.name + "] has no package [" + s.name.substr(0, dot) + "]: clients skip it");
     }
   }
   return out;

@@ -76,8 +76,9 @@ u::Error WriteCataloguePage(std::string_view catalogue, const std::string& outDi
     warning = "the catalogue did not load whole" + (malformed.empty() ? "" : " (" + malformed + ")") +
               "; the page shows what loaded";
   } else if (parsed.nameless) {
-    warning = "the catalogue has a section without a name, which the package manager refuses; "
-              "the page shows the packages before it";
+    warning =
+        "the catalogue has a section without a name, which the package manager refuses; "
+        "the page shows the packages before it";
   }
   const std::string json = CatalogueJson(parsed.repo);
   if (u::Error e = writeInFolder(outDir, "packages.json", json)) {

@@ -40,8 +40,8 @@ bool parse(const std::vector<std::string>& args, Arguments& out) {
       (args[i] == "--force" ? out.force : out.noSources) = true;
       continue;
     }
-    std::string* option = args[i] == "--seed" ? &out.seed
-                          : args[i] == "--icons" ? &out.icons
+    std::string* option = args[i] == "--seed"         ? &out.seed
+                          : args[i] == "--icons"      ? &out.icons
                           : args[i] == "--cipher-key" ? &out.cipherKey
                                                       : nullptr;
     if (option == nullptr) {
@@ -71,8 +71,8 @@ u::Error writeSecret(const std::string& path, std::string_view bytes) {
     return e;
   }
   std::error_code ec;
-  fs::permissions(fileman::PathFromUtf8(path), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
-                  ec);
+  fs::permissions(fileman::PathFromUtf8(path), fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::replace, ec);
   if (ec) {
     return u::Error("chmod " + path + ": " + ec.message());
   }
@@ -87,7 +87,8 @@ u::Error keygen(const Arguments& args) {
   for (const std::string& path : {seedFile, publicFile}) {
     std::error_code ec;
     if (!args.force && fs::exists(fileman::PathFromUtf8(path), ec)) {
-      return u::Error(path + " exists: keygen does not overwrite a deployment's keys (clients built with the old "
+      return u::Error(path +
+                      " exists: keygen does not overwrite a deployment's keys (clients built with the old "
                       "public key would refuse every later catalogue); --force writes new ones");
     }
   }
@@ -111,7 +112,8 @@ u::Error keygen(const Arguments& args) {
       "wrote the signing seed %s (secret, readable by its owner only: publish --seed signs with it)\n"
       "wrote the public key %s\n"
       "the public key must be built into qvpm: configure with -DQV_REPO_PUBLIC_KEY_FILE=%s\n",
-      seedFile.c_str(), publicFile.c_str(), fileman::PathToUtf8(ec ? fileman::PathFromUtf8(publicFile) : absolute).c_str());
+      seedFile.c_str(), publicFile.c_str(),
+      fileman::PathToUtf8(ec ? fileman::PathFromUtf8(publicFile) : absolute).c_str());
   return {};
 }
 

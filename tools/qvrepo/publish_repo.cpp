@@ -166,7 +166,7 @@ u::Error CheckCatalogueLoads(std::string_view catalogue, const std::string& name
   if (parsed.nameless) {
     std::string text;
     const std::size_t line = LineBeforeFirstSection(catalogue, text);
-    const std::string what = text.empty()                 ? std::string(" (no section header first)")
+    const std::string what = text.empty()                       ? std::string(" (no section header first)")
                              : text.starts_with("\xEF\xBB\xBF") ? std::string(" (a byte-order mark first)")
                                                                 : " (\"" + text + "\" is no section header)";
     return u::Error("catalogue " + name + " does not load: line " + std::to_string(line) + what +
@@ -209,8 +209,8 @@ u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& s
   if (u::Error e = PublicKeyOf(seed, publicKey)) {
     return e;
   }
-  if (u::Error e = SignMessage(seed, std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()),
-                               signature)) {
+  if (u::Error e =
+          SignMessage(seed, std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()), signature)) {
     return e;
   }
   if (u::Error e = SignMessage(seed, pkgman::SecondSignatureMessage(catalogue), signature2)) {
@@ -224,7 +224,8 @@ u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& s
   ZipWriter zip(*sink);
   u::Error e = zip.addBytes(ZipItem{"main.repo"}, catalogue);
   if (!e) e = zip.addBytes(ZipItem{"main.repo.sig", 0644, 1700000000, false}, signature);
-  if (!e && secondSignature) e = zip.addBytes(ZipItem{pkgman::kSecondSignatureEntry, 0644, 1700000000, false}, signature2);
+  if (!e && secondSignature)
+    e = zip.addBytes(ZipItem{pkgman::kSecondSignatureEntry, 0644, 1700000000, false}, signature2);
   if (!e && secondSignature) e = zip.addBytes(ZipItem{signerKeyEntry(), 0644, 1700000000, false}, publicKey);
   if (!e) e = zip.finish();
   if (!e) e = sink->close();
@@ -265,8 +266,7 @@ u::Error Publish(const PublishOptions& options, std::string& warning) {
   if (u::Error e = copyParts(catalogue, options, factsBySha1)) {
     return e;
   }
-  catalogue =
-      WithSerial(WithArchiveFacts(catalogue, factsBySha1), NextSerial(publishedSerial(options), nowSeconds()));
+  catalogue = WithSerial(WithArchiveFacts(catalogue, factsBySha1), NextSerial(publishedSerial(options), nowSeconds()));
   if (u::Error e = WriteSignedCatalogue(catalogue, seed, options.outDir, options.baseKey)) {
     return e;
   }

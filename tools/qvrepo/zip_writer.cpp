@@ -2,8 +2,8 @@
 
 #include <zlib.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "qvpm/fileman/fs.h"
@@ -140,8 +140,8 @@ u::Error ZipWriter::writeLocalHeader(const Written& entry) {
 
 u::Error ZipWriter::copyContent(Written& entry, fileman::Reader& content) {
   z_stream stream{};
-  if (entry.item.deflate && deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                                         Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (entry.item.deflate &&
+      deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     return u::Error("zip: deflate unavailable");
   }
   std::vector<char> in(256 * 1024), out(256 * 1024);
@@ -152,7 +152,8 @@ u::Error ZipWriter::copyContent(Written& entry, fileman::Reader& content) {
       break;
     }
     ended = got == 0;
-    entry.crc = static_cast<std::uint32_t>(crc32(entry.crc, reinterpret_cast<Bytef*>(in.data()), static_cast<uInt>(got)));
+    entry.crc =
+        static_cast<std::uint32_t>(crc32(entry.crc, reinterpret_cast<Bytef*>(in.data()), static_cast<uInt>(got)));
     entry.uncompressed += got;
     if (!entry.item.deflate) {
       entry.compressed += got;

@@ -15,7 +15,8 @@ namespace {
 constexpr int kFilterId = 100, kCategoriesId = 101, kListId = 102, kDetailsId = 103, kLogId = 104, kStatusId = 105;
 
 std::string utf8(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
   return out;
@@ -147,14 +148,15 @@ int main() {
   }
   selected += "]";
   const int rowHeight = RemoteCell(list).RowHeight(list);
-  const std::string out =
-      "{\"found\": true, \"row_height\": " + std::to_string(rowHeight) + ", \"rows\": " + rows(list) + ", \"focused\": " + std::to_string(focused) +
-      ", \"selected\": " + selected + ", \"list_has_focus\": " + (focus == list ? "true" : "false") +
-      ", \"categories\": " + categories(GetDlgItem(window, kCategoriesId)) +
-      ", \"filter\": " + json(windowText(GetDlgItem(window, kFilterId))) +
-      ", \"details\": " + json(windowText(GetDlgItem(window, kDetailsId))) +
-      ", \"log\": " + json(windowText(GetDlgItem(window, kLogId))) +
-      ", \"status\": " + json(windowText(GetDlgItem(window, kStatusId))) + "}\n";
+  const std::string out = "{\"found\": true, \"row_height\": " + std::to_string(rowHeight) +
+                          ", \"rows\": " + rows(list) + ", \"focused\": " + std::to_string(focused) +
+                          ", \"selected\": " + selected +
+                          ", \"list_has_focus\": " + (focus == list ? "true" : "false") +
+                          ", \"categories\": " + categories(GetDlgItem(window, kCategoriesId)) +
+                          ", \"filter\": " + json(windowText(GetDlgItem(window, kFilterId))) +
+                          ", \"details\": " + json(windowText(GetDlgItem(window, kDetailsId))) +
+                          ", \"log\": " + json(windowText(GetDlgItem(window, kLogId))) +
+                          ", \"status\": " + json(windowText(GetDlgItem(window, kStatusId))) + "}\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }

@@ -19,10 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   oncue::TEngine engine(sys);
   oncue::RegisterBuiltins(engine);
   engine.commandTable = {{u"cm_A", 1}};
-  const std::u16string text = oncue::DecodeText(std::string_view(reinterpret_cast<const char*>(data), size),
-                                                [](std::string_view b, unsigned) {
-                                                  return std::u16string(b.begin(), b.end());
-                                                });
+  const std::u16string text =
+      oncue::DecodeText(std::string_view(reinterpret_cast<const char*>(data), size),
+                        [](std::string_view b, unsigned) { return std::u16string(b.begin(), b.end()); });
   engine.LoadScriptText(text);
   oncue::RunStartSection(engine);
   oncue::RunFinishSection(engine);

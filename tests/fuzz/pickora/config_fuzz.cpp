@@ -21,9 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!config->programs.empty()) {
     pickora::UnregisterProgram(*config, config->programs.front().path);
   }
-  pickora::RegisterProgram(*config, {u"txt", u"text"}, u"x.exe", [](const std::u16string&) {
-    return std::optional<std::u16string>();
-  });
+  pickora::RegisterProgram(*config, {u"txt", u"text"}, u"x.exe",
+                           [](const std::u16string&) { return std::optional<std::u16string>(); });
   pickora::SaveConfig(*config);
   return 0;
 }

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string publicKey(32, '\x07');
   pkgman::CatalogueTrust accepted;
   if (!pkgman::CheckCatalogue(payload, signature, publicKey, remembered, accepted)) {
-    require(!remembered.highestSerial || (accepted.highestSerial && *accepted.highestSerial >= *remembered.highestSerial));
+    require(!remembered.highestSerial ||
+            (accepted.highestSerial && *accepted.highestSerial >= *remembered.highestSerial));
     require(accepted.secondSignatureSeen || !remembered.secondSignatureSeen);
   }
 

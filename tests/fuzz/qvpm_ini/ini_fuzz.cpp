@@ -159,15 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     return 0;
   }
   switch ((data[0] >> 1) % 3) {
-    case 0:
-      pluginLists(doc);
-      break;
-    case 1:
-      associations(doc);
-      break;
-    default:
-      bar(std::move(doc));
-      break;
+    case 0: pluginLists(doc); break;
+    case 1: associations(doc); break;
+    default: bar(std::move(doc)); break;
   }
   return 0;
 }

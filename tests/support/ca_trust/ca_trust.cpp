@@ -59,8 +59,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   // The registry's store itself: the system store is a collection over it, and
   // wine's collection forgets a removal instead of passing it on.
-  HCERTSTORE root =
-      CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT");
+  HCERTSTORE root = CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT");
   if (root == nullptr) {
     return fail("cannot open the machine's Root store");
   }

@@ -37,8 +37,8 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs("console_reader: no console\n", stderr);
     return 2;
   }
-  HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
   std::wstring command = argv[1];
   STARTUPINFOW si{};
   si.cb = sizeof si;

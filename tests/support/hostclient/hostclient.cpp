@@ -125,8 +125,8 @@ void PressKey(WORD vk, WCHAR unicode) {
 
 int Keys(const Args& args) {
   const bool byHandle = !args[1].empty() && iswdigit(args[1][0]);
-  const HWND target = byHandle ? reinterpret_cast<HWND>(static_cast<UINT_PTR>(Number(args[1])))
-                               : FindWindowW(args[1].c_str(), nullptr);
+  const HWND target =
+      byHandle ? reinterpret_cast<HWND>(static_cast<UINT_PTR>(Number(args[1]))) : FindWindowW(args[1].c_str(), nullptr);
   if (target == nullptr) {
     return Print(tooljson::Object().boolean("sent", false).text("error", "no window"), 1);
   }
@@ -191,8 +191,9 @@ int OwnWindow(const Args& args) {
     return Print(tooljson::Object().text("error", win32::ErrorText(GetLastError())), 1);
   }
   ShowWindow(window, SW_SHOWNOACTIVATE);
-  Print(tooljson::Object().unsignedNumber("hwnd", reinterpret_cast<UINT_PTR>(window)).unsignedNumber("pid",
-                                                                                                   GetCurrentProcessId()));
+  Print(tooljson::Object()
+            .unsignedNumber("hwnd", reinterpret_cast<UINT_PTR>(window))
+            .unsignedNumber("pid", GetCurrentProcessId()));
   std::fflush(stdout);
   const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(Number(args[3])) * 1000;
   while (GetTickCount64() < end) {

@@ -14,7 +14,7 @@ using oncue::TCallbackData;
 using oncue::TPluginCallRec;
 
 oncue::TCallbackFunc callback = nullptr;  // handed over by Oncue_PluginInit
-int initCalls = 0;                         // every LoadLibrary without /U calls the init again
+int initCalls = 0;                        // every LoadLibrary without /U calls the init again
 
 // A 32-byte request block filled at fixed offsets.
 struct Request {
@@ -38,7 +38,8 @@ std::u16string Num(long long v) {
 
 std::int32_t Upper(TPluginCallRec* rec) {
   std::u16string text = rec->Params;
-  for (char16_t& c : text) if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  for (char16_t& c : text)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
   text = text.substr(0, static_cast<size_t>(rec->MaxLen - 1));
   std::memcpy(rec->Result, text.c_str(), (text.size() + 1) * sizeof(char16_t));
   return 0;
@@ -122,8 +123,6 @@ __declspec(dllexport) void Probe() {
 }
 
 // Request 6: a report with a table message and one with free text.
-__declspec(dllexport) void Report() {
-  Request().At(4, std::int32_t{21}).At(8, u"FromExtension").Send(6);
-}
+__declspec(dllexport) void Report() { Request().At(4, std::int32_t{21}).At(8, u"FromExtension").Send(6); }
 
 }  // extern "C"

@@ -31,7 +31,5 @@ int wmain(int argc, wchar_t** argv) {
   return run(args);
 }
 #else
-int main(int argc, char** argv) {
-  return run(u::StringList(argv, argv + argc));
-}
+int main(int argc, char** argv) { return run(u::StringList(argv, argv + argc)); }
 #endif

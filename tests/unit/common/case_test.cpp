@@ -25,9 +25,9 @@ TEST(Case, LowerCaseAndEqualityAcrossScripts) {
 
 TEST(Case, DifferentTextsStayDifferent) {
   const std::pair<std::u16string, std::u16string> kUnequal[] = {
-      {u"a", u"á"}, {u"ǆ", u"dž"}, {u"Ǆ", u"DŽ"}, {u"Σ", u"Ξ"}, {u"Е", u"Ё"},
-      {u"Е", u"E"},  // Cyrillic and Latin letters that look alike
-      {u"txt", u"txt "}, {u"", u"a"}, {u"日本", u"日木"}};
+      {u"a", u"á"},      {u"ǆ", u"dž"}, {u"Ǆ", u"DŽ"},
+      {u"Σ", u"Ξ"},      {u"Е", u"Ё"},  {u"Е", u"E"},  // Cyrillic and Latin letters that look alike
+      {u"txt", u"txt "}, {u"", u"a"},   {u"日本", u"日木"}};
   // Equality only: the system's linguistic order ranks the digraph "ǆ" with "dž".
   for (const auto& [a, b] : kUnequal) {
     EXPECT_FALSE(text::EqualNoCase(a, b)) << text::Utf16ToUtf8(a) << " / " << text::Utf16ToUtf8(b);
@@ -35,8 +35,7 @@ TEST(Case, DifferentTextsStayDifferent) {
 }
 
 TEST(Case, Utf8FormLowerCasesTheSame) {
-  EXPECT_EQ(text::LowerCaseUtf8("C:\\ΑΒΓ\\ПРОГРАММА\\ǄEMAL.EXE"),
-            "c:\\αβγ\\программа\\ǆemal.exe");
+  EXPECT_EQ(text::LowerCaseUtf8("C:\\ΑΒΓ\\ПРОГРАММА\\ǄEMAL.EXE"), "c:\\αβγ\\программа\\ǆemal.exe");
 }
 
 // Order of keys that differ between code units and the system's linguistic order.

@@ -9,8 +9,8 @@ TEST(Cp1251, MapsBothHalvesOfTheCodePage) {
     unsigned char byte;
     char16_t ch;
   } const cases[] = {
-      {'A', u'A'},   {0xC0, u'А'}, {0xFF, u'я'}, {0xA8, u'Ё'},
-      {0xB8, u'ё'},  {0x88, u'€'}, {0xB9, u'№'}, {0x98, char16_t(0x98)},
+      {'A', u'A'},  {0xC0, u'А'}, {0xFF, u'я'}, {0xA8, u'Ё'},
+      {0xB8, u'ё'}, {0x88, u'€'}, {0xB9, u'№'}, {0x98, char16_t(0x98)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(text::Cp1251ToChar(c.byte), c.ch) << int(c.byte);

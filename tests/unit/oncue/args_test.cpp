@@ -75,8 +75,9 @@ TEST(Names, ValidAndInvalid) {
 }
 
 TEST(Unescape, Rows) {
-  const std::pair<std::u16string, std::u16string> rows[] = {
-      {u"a\\nb", u"a\r\nb"}, {u"\\t", u"\t"}, {u"\\\\n", u"\\n"}, {u"\\x", u"\\x"}, {u"\\\\\\n", u"\\\r\n"}, {u"\\", u"\\"}};
+  const std::pair<std::u16string, std::u16string> rows[] = {{u"a\\nb", u"a\r\nb"},   {u"\\t", u"\t"},
+                                                            {u"\\\\n", u"\\n"},      {u"\\x", u"\\x"},
+                                                            {u"\\\\\\n", u"\\\r\n"}, {u"\\", u"\\"}};
   for (const auto& [in, out] : rows) EXPECT_EQ(Unescape(in), out) << testing::N(in);
 }
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "runner.h"
 #include "oncue/commands.h"
 #include "oncue/engine.h"
+#include "runner.h"
 #include "test_text.h"
 
 namespace oncue {
@@ -19,16 +19,34 @@ TEST(StringCommands, Table) {
     const char* result;
     int status;  // expected last-status value, -1: untouched
   } rows[] = {
-      {"StrMid v abcdef 2 3", "bcd", -1},      {"StrMid v abc 0", "", -1},       {"StrMid v abcdef 3", "cdef", -1},
-      {"StrMid v abc 4", "", -1},              {"StrRight v abc 5", "abc", -1},  {"StrRight v abc 2", "bc", -1},
-      {"StrRight v abc 0", "", -1},            {"StrLeft v abc -1", "", -1},     {"StrLeft v abc 2", "ab", -1},
-      {"StrUpper v aBc", "ABC", -1},           {"StrLower v AbC", "abc", -1},    {"StrTrim v \"  a b  \"", "a b", -1},
-      {"StrLen v \"\"", "0", -1},              {"StrLen v %P%", "3", -1},        {"StrPos v abcabc C", "3", -1},
-      {"StrPos /S v abcabc C", "0", -1},       {"StrReplace v aXbx x y", "ayby", -1},
-      {"StrReplace /S v aXbx x y", "aXby", -1}, {"StrReplace v aaa a aa", "aaaaaa", -1},
-      {"StrPart v a,b,,c , 3", "", 0},         {"StrPart v a,b,,c , 4", "c", 0}, {"StrPart v a,b,,c , 5", "", 1},
-      {"StrPart v a,b,,c , 0", "", 1},         {"StrPart v abc \"\" 1", "abc", 0}, {"StrPart v abc \"\" 2", "", 1},
-      {"StrPart v a, , 2", "", 0},             {"StrPart v aXbxc x 2", "b", 0},  {"StrPart /S v aXbxc x 2", "c", 0},
+      {"StrMid v abcdef 2 3", "bcd", -1},
+      {"StrMid v abc 0", "", -1},
+      {"StrMid v abcdef 3", "cdef", -1},
+      {"StrMid v abc 4", "", -1},
+      {"StrRight v abc 5", "abc", -1},
+      {"StrRight v abc 2", "bc", -1},
+      {"StrRight v abc 0", "", -1},
+      {"StrLeft v abc -1", "", -1},
+      {"StrLeft v abc 2", "ab", -1},
+      {"StrUpper v aBc", "ABC", -1},
+      {"StrLower v AbC", "abc", -1},
+      {"StrTrim v \"  a b  \"", "a b", -1},
+      {"StrLen v \"\"", "0", -1},
+      {"StrLen v %P%", "3", -1},
+      {"StrPos v abcabc C", "3", -1},
+      {"StrPos /S v abcabc C", "0", -1},
+      {"StrReplace v aXbx x y", "ayby", -1},
+      {"StrReplace /S v aXbx x y", "aXby", -1},
+      {"StrReplace v aaa a aa", "aaaaaa", -1},
+      {"StrPart v a,b,,c , 3", "", 0},
+      {"StrPart v a,b,,c , 4", "c", 0},
+      {"StrPart v a,b,,c , 5", "", 1},
+      {"StrPart v a,b,,c , 0", "", 1},
+      {"StrPart v abc \"\" 1", "abc", 0},
+      {"StrPart v abc \"\" 2", "", 1},
+      {"StrPart v a, , 2", "", 0},
+      {"StrPart v aXbxc x 2", "b", 0},
+      {"StrPart /S v aXbxc x 2", "c", 0},
   };
   for (const Row& row : rows) {
     Runner r;
@@ -59,8 +77,8 @@ TEST(EnvCommands, SetEnvAppendAndSwitches) {
   EXPECT_EQ(N(r.sys.env[u"PATH"]), "C:\\bin;C:\\Tools;C:\\Tools");
   r.Run("SetEnv /EE /EV- NEW \"%PATH%\\n\"");
   EXPECT_EQ(N(r.sys.env[u"NEW"]), "%PATH%\r\n");
-  r.ExpectReports({{"SetEnv \"\" x", u"Name of variable must be set."},
-                   {"SetEnv a.b x", u"Invalid variable name: a.b"}});
+  r.ExpectReports(
+      {{"SetEnv \"\" x", u"Name of variable must be set."}, {"SetEnv a.b x", u"Invalid variable name: a.b"}});
 }
 
 TEST(EnvCommands, SleepUptimeFontsBlockUnload) {
@@ -175,7 +193,8 @@ TEST(IniCommands, ReadWriteDeleteAndRedirect) {
 
 TEST(IniCommands, LngReadWithCodePage) {
   Runner r;
-  r.sys.files[u"de.lng"] = "codepage=1252\r\nhello=\"Hallo\"\r\numlaut=\"\xE4\"\r\nplain=text\r\nnoeq\r\nlast=\"unterminated\"";
+  r.sys.files[u"de.lng"] =
+      "codepage=1252\r\nhello=\"Hallo\"\r\numlaut=\"\xE4\"\r\nplain=text\r\nnoeq\r\nlast=\"unterminated\"";
   r.Run("LngRead v HELLO de.lng");
   EXPECT_EQ(r.Var("v"), "Hallo");
   EXPECT_EQ(r.e.messages.LastStatus(), 0);

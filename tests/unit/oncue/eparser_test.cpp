@@ -42,20 +42,56 @@ TFEParser MakeParser() {
 TEST(Evaluator, TableOfExpressions) {
   using E = TParserEMessage;
   const Row rows[] = {
-      {"2+3*4", "14"}, {"(2+3)*4", "20"}, {"7/2", "3.50"}, {"4/2", "2"}, {"5/0", "5 / 0", E::pZeroDivision},
-      {"1/4", "0.25"}, {"1/3", "0.33"}, {"abc", "abc"}, {"'a''b'", "a''b"}, {"'abc", "abc", E::pBadQuotes},
-      {"%PATH%", "C:\\bin"}, {"%NO_SUCH%", "%NO_SUCH%", E::pUndefinedVariable}, {"%A B%", "%A", E::pBadVariable},
-      {"1<2", "1"}, {"1<2 and 2<3", "1"}, {"1 and 1", "1 and", E::pBooleanLError}, {"not true", "0"},
-      {"not 1", "not 1", E::pBooleanRError}, {"x = -1", "x = -1", E::pBadSyntax}, {"ABC = abc", "1"},
-      {"10 > 9", "1"}, {"10 > 9x", "1"}, {"1+x", "1 + x", E::pNumConvRError}, {"'' + 1", " + 1", E::pNumConvLError},
-      {"a & b & 1+1", "ab2"}, {"-3", "-3.00000"}, {"0-3", "-3"}, {"", ""}, {"1 2", "1"},
-      {"true or false", "1"}, {"1<>1", "0"}, {"2>=2 and 1<=0", "0"}, {"true and 1", "and 1", E::pBooleanRError},
-      {"\"x\" & 'y'", "xy"}, {"1.5*2", "3"}, {"12abc > 11", "1"}, {"abc < 1", "1"}, {"(1", "(1 ", E::pBadBrackets},
-      {"Twice(ab)", "abab"}, {"Count()", "1"}, {"Count(1,2,3)", "3"},
-      {"Count", "0"}, {"Count + 1", "1"}, {"1e2+1", "101"},
+      {"2+3*4", "14"},
+      {"(2+3)*4", "20"},
+      {"7/2", "3.50"},
+      {"4/2", "2"},
+      {"5/0", "5 / 0", E::pZeroDivision},
+      {"1/4", "0.25"},
+      {"1/3", "0.33"},
+      {"abc", "abc"},
+      {"'a''b'", "a''b"},
+      {"'abc", "abc", E::pBadQuotes},
+      {"%PATH%", "C:\\bin"},
+      {"%NO_SUCH%", "%NO_SUCH%", E::pUndefinedVariable},
+      {"%A B%", "%A", E::pBadVariable},
+      {"1<2", "1"},
+      {"1<2 and 2<3", "1"},
+      {"1 and 1", "1 and", E::pBooleanLError},
+      {"not true", "0"},
+      {"not 1", "not 1", E::pBooleanRError},
+      {"x = -1", "x = -1", E::pBadSyntax},
+      {"ABC = abc", "1"},
+      {"10 > 9", "1"},
+      {"10 > 9x", "1"},
+      {"1+x", "1 + x", E::pNumConvRError},
+      {"'' + 1", " + 1", E::pNumConvLError},
+      {"a & b & 1+1", "ab2"},
+      {"-3", "-3.00000"},
+      {"0-3", "-3"},
+      {"", ""},
+      {"1 2", "1"},
+      {"true or false", "1"},
+      {"1<>1", "0"},
+      {"2>=2 and 1<=0", "0"},
+      {"true and 1", "and 1", E::pBooleanRError},
+      {"\"x\" & 'y'", "xy"},
+      {"1.5*2", "3"},
+      {"12abc > 11", "1"},
+      {"abc < 1", "1"},
+      {"(1", "(1 ", E::pBadBrackets},
+      {"Twice(ab)", "abab"},
+      {"Count()", "1"},
+      {"Count(1,2,3)", "3"},
+      {"Count", "0"},
+      {"Count + 1", "1"},
+      {"1e2+1", "101"},
       // Hazards: a character that starts no token, commas in plain brackets, deep nesting.
-      {"1 ^ 2", "1 ^ 2", E::pBadSyntax}, {"Count(1,^)", "Count(1,^)", E::pBadSyntax}, {"(1,2)", "2"},
-      {"(1,)", ""}, {"()", ""},
+      {"1 ^ 2", "1 ^ 2", E::pBadSyntax},
+      {"Count(1,^)", "Count(1,^)", E::pBadSyntax},
+      {"(1,2)", "2"},
+      {"(1,)", ""},
+      {"()", ""},
   };
   for (const Row& row : rows) {
     TFEParser p = MakeParser();
@@ -135,8 +171,8 @@ class CommaLocale : public ::testing::Test {
 
 TEST_F(CommaLocale, NumbersKeepTheDecimalPoint) {
   ASSERT_EQ(std::localeconv()->decimal_point[0], ',');
-  const std::pair<const char*, const char*> rows[] = {{"1.5+1", "2.50"}, {"7/2", "3.50"}, {"-2.25", "-2.25000"},
-                                                      {"0.5 < 0.6", "1"}};
+  const std::pair<const char*, const char*> rows[] = {
+      {"1.5+1", "2.50"}, {"7/2", "3.50"}, {"-2.25", "-2.25000"}, {"0.5 < 0.6", "1"}};
   for (const auto& [expr, result] : rows) {
     TFEParser p = MakeParser();
     p.SetExpr(U(expr));

@@ -25,7 +25,8 @@ struct Block {
 
 std::int32_t Upcase(TPluginCallRec* rec) {
   std::u16string p = rec->Params;
-  for (auto& c : p) if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  for (auto& c : p)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
   std::copy(p.begin(), p.end(), rec->Result);
   rec->ErrorCode = 5;
   return 0;
@@ -147,8 +148,12 @@ TEST(LoadLibraryCommand, LocatesLoadsAndReleases) {
   EXPECT_EQ(r.sys.LastMessage(), u"Library has not such function: Missing");
   r.e.ExecuteLine(u"LoadLibrary none.dll");
   EXPECT_EQ(r.sys.LastMessage(), u"Can't find the file: none.dll");
-  const std::vector<std::u16string> expected = {u"load:C:\\plug\\ext.dll64", u"load:C:\\plug\\ext.dll64", u"free",
-                                                u"load:C:\\plug\\ext.dll64", u"free", u"load:C:\\plug\\ext.dll64",
+  const std::vector<std::u16string> expected = {u"load:C:\\plug\\ext.dll64",
+                                                u"load:C:\\plug\\ext.dll64",
+                                                u"free",
+                                                u"load:C:\\plug\\ext.dll64",
+                                                u"free",
+                                                u"load:C:\\plug\\ext.dll64",
                                                 u"free"};
   EXPECT_EQ(r.sys.log, expected);
 }

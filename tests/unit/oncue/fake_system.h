@@ -67,7 +67,8 @@ class FakeSystem : public TSystemApi {
   std::string ToAnsi(const std::u16string& t) override { return std::string(t.begin(), t.end()); }
   std::u16string Upper(const std::u16string& t) override {
     std::u16string o = t;
-    for (auto& c : o) if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    for (auto& c : o)
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
     return o;
   }
   std::u16string Lower(const std::u16string& t) override { return text::LowerCase(t); }

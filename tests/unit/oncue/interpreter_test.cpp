@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "runner.h"
 #include "oncue/commands.h"
 #include "oncue/engine.h"
+#include "runner.h"
 #include "test_text.h"
 
 namespace oncue {
@@ -79,9 +79,10 @@ TEST(Conditionals, FunctionFormWithFileExist) {
   Runner r;
   r.sys.files[u"C:\\data\\a.txt"] = "x";
   r.sys.env[u"DIR"] = u"C:\\data";
-  r.RunScript("If FileExist %DIR%\\a.txt Then\nSet A found\nEndIf\n"
-        "If Not FileExist C:\\none Then\nSet B missing\nEndIf\n"
-        "If FileExist(\"C:\\data\\a.txt\") = 1 Then\nSet C expr\nEndIf");
+  r.RunScript(
+      "If FileExist %DIR%\\a.txt Then\nSet A found\nEndIf\n"
+      "If Not FileExist C:\\none Then\nSet B missing\nEndIf\n"
+      "If FileExist(\"C:\\data\\a.txt\") = 1 Then\nSet C expr\nEndIf");
   EXPECT_EQ(r.Var("A"), "found");
   EXPECT_EQ(r.Var("B"), "missing");
   EXPECT_EQ(r.Var("C"), "expr");
@@ -142,10 +143,11 @@ TEST(Expand, Rows) {
 
 TEST(Expressions, CommandsCalledFromExpressions) {
   Runner r;
-  r.RunScript("Set /C A \"StrUpper('abc') & StrLen('four')\"\n"
-        "Set /C B \"StrPos('~/S', 'aXb', 'x')\"\n"
-        "Set /C C \"1+\"\n"
-        "Set E %\"1+2\"");
+  r.RunScript(
+      "Set /C A \"StrUpper('abc') & StrLen('four')\"\n"
+      "Set /C B \"StrPos('~/S', 'aXb', 'x')\"\n"
+      "Set /C C \"1+\"\n"
+      "Set E %\"1+2\"");
   EXPECT_EQ(r.Var("A"), "ABC4");
   EXPECT_EQ(r.Var("B"), "0");
   EXPECT_EQ(r.Var("C"), "");  // evaluator error: reported, not assigned
@@ -157,10 +159,10 @@ TEST(Expressions, CommandsCalledFromExpressions) {
 TEST(Expressions, NestedEvaluationsShareOneBudget) {
   const std::string self = "Set('~/C','%X%')";
   const std::string rows[] = {
-      self,                                                        // a chain of Set /C
-      std::string(60, '(') + self + std::string(60, ')'),          // brackets around it
-      "StrLen(" + self + ")",                                      // another command between
-      self + " & " + self + " & " + self,                          // fanning out at every level
+      self,                                                // a chain of Set /C
+      std::string(60, '(') + self + std::string(60, ')'),  // brackets around it
+      "StrLen(" + self + ")",                              // another command between
+      self + " & " + self + " & " + self,                  // fanning out at every level
   };
   for (const std::string& x : rows) {
     Runner r;

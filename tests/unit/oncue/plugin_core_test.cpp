@@ -25,8 +25,7 @@ TEST(PluginCore, PathsAndExtensions) {
 }
 
 TEST(PluginCore, CommandTableLines) {
-  const auto table =
-      ParseCommandTable(u"cm_Foo=12;comment\r\n\r\nnoequals\ncm_Bar=z1\n cm_Sp = 7 \na;b=5\ncm_Last=9");
+  const auto table = ParseCommandTable(u"cm_Foo=12;comment\r\n\r\nnoequals\ncm_Bar=z1\n cm_Sp = 7 \na;b=5\ncm_Last=9");
   ASSERT_EQ(table.size(), 4u);
   EXPECT_EQ(table[0].CommandStr, u"cm_Foo");
   EXPECT_EQ(table[0].CommandVal, 12);
@@ -116,8 +115,9 @@ TEST(PluginCore, AnExceptionEndsTheSectionWithMessage8) {
   ExhaustedSystem sys;
   TEngine e(sys);
   RegisterBuiltins(e);
-  e.LoadScriptText(u"Set A 1\nIniWrite f s k v\nSet B 2\n"
-                   u"Pragma OncueFinalizeSection\nSet C 3\nIniWrite f s k v\nSet D 4\n");
+  e.LoadScriptText(
+      u"Set A 1\nIniWrite f s k v\nSet B 2\n"
+      u"Pragma OncueFinalizeSection\nSet C 3\nIniWrite f s k v\nSet D 4\n");
   e.fonts.push_back(TTempFont{u"f.ttf", 16});
   RunStartSection(e);
   EXPECT_EQ(N(e.GetVar(u"A")), "1");
@@ -134,9 +134,9 @@ TEST(PluginCore, AnExceptionEndsTheSectionWithMessage8) {
 
 TEST(PluginCore, TextsThatDoubleEndTheSectionAtTheBound) {
   const std::string rows[] = {
-      "Set X %X%%X%",                                                 // a variable expanded into itself
+      "Set X %X%%X%",                                                      // a variable expanded into itself
       "Set /C X \"StrReplace(StrReplace('%X%','a','aaaa'),'a','aaaa')\"",  // replacements nested in one expression
-      "SetEnv /AD X %X%",                                             // an environment variable appended to itself
+      "SetEnv /AD X %X%",                                                  // an environment variable appended to itself
   };
   for (const std::string& grow : rows) {
     FakeSystem sys;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "runner.h"
 #include "oncue/commands.h"
 #include "oncue/registry.h"
+#include "runner.h"
 #include "test_text.h"
 
 namespace oncue {
@@ -35,8 +35,10 @@ TEST(Registry, ParseKeyRows) {
 TEST(Registry, ReadFormatsAndViews) {
   Runner r;
   const std::uint32_t ff = 255, all = 0xFFFFFFFF;
-  Put(r, TRegRoot::CurrentUser, false, u"Software\\X", u"D", kRegDword, std::string(reinterpret_cast<const char*>(&ff), 4));
-  Put(r, TRegRoot::CurrentUser, false, u"Software\\X", u"M", kRegDword, std::string(reinterpret_cast<const char*>(&all), 4));
+  Put(r, TRegRoot::CurrentUser, false, u"Software\\X", u"D", kRegDword,
+      std::string(reinterpret_cast<const char*>(&ff), 4));
+  Put(r, TRegRoot::CurrentUser, false, u"Software\\X", u"M", kRegDword,
+      std::string(reinterpret_cast<const char*>(&all), 4));
   Put(r, TRegRoot::CurrentUser, false, u"Software\\X", u"B", kRegBinary, "\x01\xAB");
   Put(r, TRegRoot::CurrentUser, false, u"Software\\X", u"Multi", kRegMultiSz, Wide(std::u16string(u"a\0bc\0\0", 6)));
   Put(r, TRegRoot::CurrentUser, false, u"Software\\X", u"Odd", 11, "");
@@ -69,10 +71,12 @@ TEST(Registry, WriteTypesAndErrors) {
   r.Run("RegWrite HKCU\\Software\\X Multi REG_MULTI_SZ one two \"\" three");
   using K = std::tuple<TRegRoot, bool, std::u16string, std::u16string>;
   const auto at = [&](const K& k) { return r.sys.reg.at(k); };
-  EXPECT_EQ(at({TRegRoot::CurrentUser, false, u"Software\\New\\Deeper", u"Name"}).data, Wide(std::u16string(u"abc\0", 4)));
+  EXPECT_EQ(at({TRegRoot::CurrentUser, false, u"Software\\New\\Deeper", u"Name"}).data,
+            Wide(std::u16string(u"abc\0", 4)));
   EXPECT_EQ(at({TRegRoot::CurrentUser, true, u"Software\\X", u"Num"}).type, kRegDword);
   EXPECT_EQ(at({TRegRoot::CurrentUser, false, u"Software\\X", u"Bin"}).data, "\x0a\x1b");
-  EXPECT_EQ(at({TRegRoot::CurrentUser, false, u"Software\\X", u"Multi"}).data, Wide(std::u16string(u"one\0two\0\0", 9)));
+  EXPECT_EQ(at({TRegRoot::CurrentUser, false, u"Software\\X", u"Multi"}).data,
+            Wide(std::u16string(u"one\0two\0\0", 9)));
   EXPECT_EQ(r.e.messages.LastStatus(), 0);
   EXPECT_TRUE(r.sys.boxes.empty());
   r.ExpectReports({{"RegWrite HKCU\\Software\\X Bin REG_BINARY 0G1", u"Incorrect hex value."},

@@ -112,7 +112,7 @@ TEST(AddItem, CommitsByMode) {
 // an error, and nothing changes; 511 bytes are still taken.
 TEST(AddItem, RefusesTextsLongerThanTheFileHolds) {
   const std::u16string fits = std::u16string(255, u'ж') + u"n";  // 511 bytes
-  const std::u16string cyrillic(300, u'Ж');                       // 600 bytes
+  const std::u16string cyrillic(300, u'Ж');                      // 600 bytes
   // 400 bytes as typed; lower-cased each letter grows from two bytes to three.
   const std::u16string growing(200, u'\u023A');
   struct Row {

@@ -12,8 +12,8 @@ using pickora_test::StoredAscii;
 
 ChooserConfig Sample() {
   ChooserConfig config;
-  config.programs = {{u"C:\\W\\notepad.exe", u"Notepad"}, {u"..\\Tools\\ed.exe", u""},
-                     {u"c:\\Программы\\вид.exe", u"Просмотр ✓"}};
+  config.programs = {
+      {u"C:\\W\\notepad.exe", u"Notepad"}, {u"..\\Tools\\ed.exe", u""}, {u"c:\\Программы\\вид.exe", u"Просмотр ✓"}};
   config.types = {{u"txt", 0, {0, 2}}, {u"(text file)", kNoDefault, {}}, {u"log", 2, {2, 1, 0}}};
   return config;
 }
@@ -46,9 +46,9 @@ TEST(ConfigFile, ProgramAndTypeItemsByteForByte) {
   config.programs = {{u"C:\\W\\notepad.exe", u"Notepad"}};
   config.types = {{u"txt", kNoDefault, {}}, {u"log", 0, {0}}};
   std::string expected = Bytes({1, 1, 0, 0x0A}) + Bytes({8, 0, 8, 0}) + "Notepad" + Bytes({0}) +
-                         Bytes({0x11, 0, 0x11, 0}) + "C:\\W\\notepad.exe" + Bytes({0}) + Bytes({2, 0}) +
-                         Bytes({0x14}) + StoredAscii("txt") + Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0, 0}) +
-                         Bytes({0x14}) + StoredAscii("log") + Bytes({0, 0, 0, 0, 1, 0, 0, 0});
+                         Bytes({0x11, 0, 0x11, 0}) + "C:\\W\\notepad.exe" + Bytes({0}) + Bytes({2, 0}) + Bytes({0x14}) +
+                         StoredAscii("txt") + Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0, 0}) + Bytes({0x14}) +
+                         StoredAscii("log") + Bytes({0, 0, 0, 0, 1, 0, 0, 0});
   EXPECT_EQ(SaveConfig(config).bytes, expected);
 }
 
@@ -107,8 +107,8 @@ TEST(ConfigFile, TextsUpTo511BytesAreStoredLongerOnesRefused) {
 }
 
 TEST(ConfigFile, TextIsCutToItsCharacterCount) {
-  std::string bytes = Bytes({1, 0, 0, 1, 0}) + Bytes({0x14, 3, 0, 6, 0}) + "abcde" + Bytes({0}) +
-                      Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0, 0});
+  std::string bytes =
+      Bytes({1, 0, 0, 1, 0}) + Bytes({0x14, 3, 0, 6, 0}) + "abcde" + Bytes({0}) + Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0, 0});
   auto loaded = LoadConfig(bytes);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->types[0].key, u"ab");

@@ -18,16 +18,14 @@ struct FakeShell : ChooserShell {
   bool writeWorks = true;
   std::vector<std::u16string> errors;
   std::vector<std::string> printed;
-  std::map<std::u16string, FileHead> files;      // existing files by path
+  std::map<std::u16string, FileHead> files;  // existing files by path
   std::vector<std::pair<std::u16string, std::u16string>> launches;
   std::vector<std::vector<MenuEntry>> menus;
   unsigned menuAnswer = 0;
-  std::vector<Selection> dialogs;                 // the selection each dialog opened with
+  std::vector<Selection> dialogs;  // the selection each dialog opened with
   std::function<bool(ChooserConfig&, Selection&)> dialog = [](ChooserConfig&, Selection&) { return false; };
 
-  void setConfig(const ChooserConfig& config) {
-    file = {ConfigFileRead::Status::Read, SaveConfig(config).bytes};
-  }
+  void setConfig(const ChooserConfig& config) { file = {ConfigFileRead::Status::Read, SaveConfig(config).bytes}; }
   ChooserConfig saved() const { return *LoadConfig(writes.back()); }
 
   ConfigFileRead readConfigFile() override { return file; }

@@ -21,7 +21,9 @@ struct Registrar {
       return p == u"..\\Tools\\ed.exe" ? std::optional<std::u16string>(u"Editor") : std::nullopt;
     });
   }
-  const TypeEntry& type(std::u16string_view key) { return config.types.at(static_cast<std::size_t>(FindType(config, key))); }
+  const TypeEntry& type(std::u16string_view key) {
+    return config.types.at(static_cast<std::size_t>(FindType(config, key)));
+  }
 };
 
 using List = std::vector<std::uint16_t>;

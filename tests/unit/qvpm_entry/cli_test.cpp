@@ -31,8 +31,9 @@ TEST(Arguments, FirstOperandAndNameList) {
 
 TEST(Usage, TextCarriesTheVersionAndEveryAction) {
   const std::string usage = qvpm::UsageText();
-  EXPECT_EQ(usage.rfind(std::string("\nqvpm - менеджер пакетов для Varnix - Quenvale \t[ ") + QVPM_VERSION + " ]\n\n", 0),
-            0u);
+  EXPECT_EQ(
+      usage.rfind(std::string("\nqvpm - менеджер пакетов для Varnix - Quenvale \t[ ") + QVPM_VERSION + " ]\n\n", 0),
+      0u);
   EXPECT_NE(usage.find("qvpm -lis [filter] - краткий список установленных пакетов\n"), std::string::npos);
   EXPECT_EQ(usage.back(), '\n');
 }

@@ -86,7 +86,11 @@ TEST_F(TerminateTest, EndsTwoInstancesAfterAskingWithWaitsBetween) {
   EXPECT_TRUE(FindAndTerminateByExe("C:\\apps\\prog.exe", "Prog", api));
   const std::vector<std::string> expected = {
       "box Varnix - Quenvale | В связи с обновлением, приложение (Prog) будет закрыто. Продолжить?",
-      "kill 10", "wait 500", "kill 12", "wait 500", "wait 500"};
+      "kill 10",
+      "wait 500",
+      "kill 12",
+      "wait 500",
+      "wait 500"};
   EXPECT_EQ(api.events, expected);
   EXPECT_EQ(api.running.size(), 1u);
 }

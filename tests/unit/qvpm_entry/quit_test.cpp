@@ -12,9 +12,7 @@
 
 namespace {
 
-void Append(const std::string& file, const std::string& text) {
-  std::ofstream(file, std::ios::app) << text << "\n";
-}
+void Append(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::app) << text << "\n"; }
 
 std::string Read(const std::string& file) {
   std::ifstream in(file);
@@ -31,7 +29,9 @@ TEST(Quit, RunsTheCleanupsStillRegisteredNewestFirstOnce) {
       {
         const u::ExitCleanup first([&] { Append(file, "first"); });
         const u::ExitCleanup second([&] { Append(file, "second"); });
-        { const u::ExitCleanup gone([&] { Append(file, "gone"); }); }
+        {
+          const u::ExitCleanup gone([&] { Append(file, "gone"); });
+        }
         // A cleanup that quits again: the cleanups after it still run, none twice.
         const u::ExitCleanup again([&] {
           Append(file, "again");

@@ -56,8 +56,8 @@ TEST(CipherKey, DerivedFromBaseAndName) {
   } rows[] = {
       {"", base},
       {"ab", std::string{0x01 ^ 'a', 0x02 ^ 'b', 0x03 ^ 'a', 0x04 ^ 'b', 0x05 ^ 'a', 0x06 ^ 'b'}},
-      {"abcdefgh", std::string{0x01 ^ 'a', 0x02 ^ 'b', 0x03 ^ 'c', 0x04 ^ 'd', 0x05 ^ 'e', 0x06 ^ 'f', 0x01 ^ 'g',
-                               0x02 ^ 'h'}},
+      {"abcdefgh",
+       std::string{0x01 ^ 'a', 0x02 ^ 'b', 0x03 ^ 'c', 0x04 ^ 'd', 0x05 ^ 'e', 0x06 ^ 'f', 0x01 ^ 'g', 0x02 ^ 'h'}},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(DeriveCipherKey(base, row.name), row.expected) << row.name;
@@ -84,8 +84,12 @@ TEST(CipherKey, CipherIsItsOwnInverse) {
 
 TEST(UrlBaseName, LastPathElement) {
   const std::pair<std::string, std::string> rows[] = {
-      {"http://h/files/abc/", "abc"}, {"http://h/files/abc", "abc"}, {"http://h/r?x=/y", "y"},
-      {"abc", "abc"},                 {"///", "/"},                  {"", "."},
+      {"http://h/files/abc/", "abc"},
+      {"http://h/files/abc", "abc"},
+      {"http://h/r?x=/y", "y"},
+      {"abc", "abc"},
+      {"///", "/"},
+      {"", "."},
   };
   for (const auto& [url, base] : rows) {
     EXPECT_EQ(UrlBaseName(url), base) << url;

@@ -56,8 +56,7 @@ TEST(DownloadFromList, NoWorkingSourceKeepsTheOrder) {
 
 TEST(DownloadFromListDeathTest, EmptyListIsFatal) {
   u::StringList sources;
-  EXPECT_EXIT(DownloadFileFromUrlList("dest", sources, "x"), testing::ExitedWithCode(1),
-              "");
+  EXPECT_EXIT(DownloadFileFromUrlList("dest", sources, "x"), testing::ExitedWithCode(1), "");
 }
 
 TEST(DownloadFile, UnreachableServerIsAnErrorAndWritesNothing) {
@@ -87,8 +86,8 @@ TEST(TempFiles, FolderAndFreshNames) {
 TEST(ParentFolders, AddedOnceInWindowsForm) {
   u::StringList names{"dir/", "dir/sub/file.txt", "a/b/c/d.txt", "top.txt"};
   AppendParentFolders(names);
-  EXPECT_EQ(names, (u::StringList{"dir/", "dir/sub/file.txt", "a/b/c/d.txt", "top.txt", "dir", "dir\\sub",
-                                  "a\\b\\c", "a\\b", "a"}));
+  EXPECT_EQ(names, (u::StringList{"dir/", "dir/sub/file.txt", "a/b/c/d.txt", "top.txt", "dir", "dir\\sub", "a\\b\\c",
+                                  "a\\b", "a"}));
   // "." and ".." elements are resolved as the system's directory-of-path does.
   u::StringList dotted{"x/./y.txt", "p/q/../r/s.txt", "./t.txt", "m/../n.txt"};
   AppendParentFolders(dotted);

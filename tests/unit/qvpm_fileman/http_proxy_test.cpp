@@ -25,7 +25,7 @@ TEST(ProxySetting, ValuesAndRefusals) {
       {"http://proxy.corp:8080", true, Kind::kNamed, "http://proxy.corp:8080"},
       {"HTTP://10.0.0.1:3128/", true, Kind::kNamed, "http://10.0.0.1:3128"},
       {"http://[::1]:3128", true, Kind::kNamed, "http://[::1]:3128"},
-      {"http://proxy.corp", false, Kind::kDirect, ""},        // no port
+      {"http://proxy.corp", false, Kind::kDirect, ""},  // no port
       {"http://proxy.corp:0", false, Kind::kDirect, ""},
       {"http://proxy.corp:65536", false, Kind::kDirect, ""},
       {"http://:8080", false, Kind::kDirect, ""},

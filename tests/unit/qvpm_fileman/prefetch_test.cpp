@@ -100,7 +100,8 @@ TEST(Prefetch, YieldsTheSourceInOrderWhateverTheSizes) {
 }
 
 TEST(Prefetch, AnErrorArrivesAfterTheBytesBeforeIt) {
-  auto reader = Prefetch(std::make_unique<ScriptedReader>(std::vector<std::string>{"abc", "def", "gh"}, "broken"), 4, 1);
+  auto reader =
+      Prefetch(std::make_unique<ScriptedReader>(std::vector<std::string>{"abc", "def", "gh"}, "broken"), 4, 1);
   const Drained out = drain(*reader, 2);
   EXPECT_EQ(out.bytes, "abcdefgh");
   EXPECT_EQ(out.error.text(), "broken");

@@ -209,12 +209,12 @@ TEST_F(Resume, BrokenTransferGoesOnWithARangeAndTheDigestCoversTheWholeFile) {
 TEST_F(Resume, KeptBytesAreContinuedOnlyByTheirSourceWhileItServesTheSameFile) {
   struct Case {
     const char* what;
-    std::string url;            // of the second try
+    std::string url;  // of the second try
     Behaviour second;
-    std::uint64_t rangeAsked;   // by the second try
-    bool fails;                 // the second try fails
-    bool again;                 // and asks for one more (whole) try of the same source
-    std::uint64_t keptAfter;    // bytes on disk after it
+    std::uint64_t rangeAsked;  // by the second try
+    bool fails;                // the second try fails
+    bool again;                // and asks for one more (whole) try of the same source
+    std::uint64_t keptAfter;   // bytes on disk after it
   };
   const std::uint64_t at = 2 * kChunk;
   Behaviour changed;
@@ -224,8 +224,7 @@ TEST_F(Resume, KeptBytesAreContinuedOnlyByTheirSourceWhileItServesTheSameFile) {
       {"the same source continues", "http://a/", breaking(0, "\"v1\""), at, false, false, plain.size()},
       {"the same source ignoring ranges: read from the start", "http://a/", ignoringRanges(), at, false, false,
        plain.size()},
-      {"206 starting elsewhere: a failure, the kept bytes stay", "http://a/", shiftingRanges(10), at, true, false,
-       at},
+      {"206 starting elsewhere: a failure, the kept bytes stay", "http://a/", shiftingRanges(10), at, true, false, at},
       {"416: the kept bytes go, a whole transfer next", "http://a/", answering(416), at, true, true, 0},
       {"206 of a changed file: the kept bytes go", "http://a/", changed, at, true, true, 0},
   };
@@ -248,8 +247,8 @@ TEST_F(Resume, KeptBytesAreContinuedOnlyByTheirSourceWhileItServesTheSameFile) {
       EXPECT_EQ(file.hexDigest(), sha1Of(plain));
       EXPECT_EQ(second.continued, c.rangeAsked > 0 && !c.second.ignoresRange);
     } else {
-      EXPECT_EQ(second.error.text(), "Загрузка файла (http://a/f0): ошибка http " +
-                                         std::string(c.second.status ? "416" : "206"));
+      EXPECT_EQ(second.error.text(),
+                "Загрузка файла (http://a/f0): ошибка http " + std::string(c.second.status ? "416" : "206"));
       file.discard();
       EXPECT_FALSE(std::filesystem::exists(dest));
     }
@@ -270,8 +269,8 @@ TEST_F(Resume, AKnownLengthBoundsEveryAnswer) {
   const std::vector<Case> cases = {
       {"the right length", Behaviour{}, plain.size(), "", 4},
       {"another announced length: nothing is read", longer, plain.size() + 5000 - 1,
-       "Get \"" + url + "\": the answer's length " + std::to_string(plain.size() + 5000) +
-           " is not the archive's " + std::to_string(plain.size() + 5000 - 1),
+       "Get \"" + url + "\": the answer's length " + std::to_string(plain.size() + 5000) + " is not the archive's " +
+           std::to_string(plain.size() + 5000 - 1),
        0},
   };
   for (const Case& c : cases) {
@@ -291,8 +290,7 @@ TEST_F(Resume, AKnownLengthBoundsEveryAnswer) {
 // known length are never written.
 TEST_F(Resume, ABodyWithoutEndStopsAtTheKnownLength) {
   ResumableFile file(dest, false, [&](const std::string&, const HttpRequest&, std::unique_ptr<HttpResponse>& r) {
-    r = std::make_unique<FakeResponse>(200, std::map<std::string, std::string>{}, std::string(3 * kChunk, 'z'),
-                                       false);
+    r = std::make_unique<FakeResponse>(200, std::map<std::string, std::string>{}, std::string(3 * kChunk, 'z'), false);
     return u::Error();
   });
   file.setExpectedLength(kChunk);
@@ -319,9 +317,9 @@ TEST_F(Resume, ValidatorsAreSentForAWholeCopyOnly) {
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(again.notModified);
   EXPECT_FALSE(again.error);
-  EXPECT_EQ(servers.requests, (std::vector<Request>{{"http://a/f0", 0, "\"v0\""},
-                                                    {"http://a/f0", kChunk, ""},
-                                                    {"http://a/f0", 0, "\"v1\""}}));
+  EXPECT_EQ(
+      servers.requests,
+      (std::vector<Request>{{"http://a/f0", 0, "\"v0\""}, {"http://a/f0", kChunk, ""}, {"http://a/f0", 0, "\"v1\""}}));
 }
 
 TEST(SourceList, ABrokenSourceIsAskedOnceMoreBeforeTheNext) {
@@ -334,14 +332,22 @@ TEST(SourceList, ABrokenSourceIsAskedOnceMoreBeforeTheNext) {
   const u::Error broke("broke");
   const std::vector<Case> cases = {
       {"broke after bytes, then delivered", {{broke, true}, {}}, {"a/x", "a/x"}, ""},
-      {"broke twice: the next source", {{broke, true}, {broke, true}, {}}, {"a/x", "a/x", "b/x"},
+      {"broke twice: the next source",
+       {{broke, true}, {broke, true}, {}},
+       {"a/x", "a/x", "b/x"},
        "Скачать из 1-го источника не удалось, следующий...\n"},
-      {"failed without bytes: the next source at once", {{broke, false}, {}}, {"a/x", "b/x"},
+      {"failed without bytes: the next source at once",
+       {{broke, false}, {}},
+       {"a/x", "b/x"},
        "Скачать из 1-го источника не удалось, следующий...\n"},
-      {"broke, continued into a wrong digest: one whole transfer more", {{broke, true}, {broke, true, true}, {}},
-       {"a/x", "a/x", "a/x"}, ""},
-      {"a second wrong whole: the next source", {{broke, true, true}, {broke, true, true}, {}},
-       {"a/x", "a/x", "b/x"}, "Скачать из 1-го источника не удалось, следующий...\n"},
+      {"broke, continued into a wrong digest: one whole transfer more",
+       {{broke, true}, {broke, true, true}, {}},
+       {"a/x", "a/x", "a/x"},
+       ""},
+      {"a second wrong whole: the next source",
+       {{broke, true, true}, {broke, true, true}, {}},
+       {"a/x", "a/x", "b/x"},
+       "Скачать из 1-го источника не удалось, следующий...\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -377,8 +383,8 @@ TEST(ContentRange, Forms) {
   EXPECT_EQ(range.total, 1000u);
   ASSERT_TRUE(ParseContentRange(" bytes 0-0/* ", range));
   EXPECT_FALSE(range.total);
-  for (const char* bad : {"", "bytes", "bytes 5-4/10", "bytes 0-10/10", "bytes -1-2/3", "items 0-1/2",
-                          "bytes 0-1/", "bytes 1/2-3", "bytes 0-99999999999999999999999/*", "bytes +1-2/3"}) {
+  for (const char* bad : {"", "bytes", "bytes 5-4/10", "bytes 0-10/10", "bytes -1-2/3", "items 0-1/2", "bytes 0-1/",
+                          "bytes 1/2-3", "bytes 0-99999999999999999999999/*", "bytes +1-2/3"}) {
     EXPECT_FALSE(ParseContentRange(bad, range)) << bad;
   }
 }
@@ -459,9 +465,10 @@ TEST(HttpDate, OnlyTheCurrentFormIsRead) {
   EXPECT_EQ(ParseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"), 784111777);
   EXPECT_EQ(ParseHttpDate(" Thu, 01 Jan 1970 00:00:00 GMT "), 0);
   EXPECT_EQ(ParseHttpDate("Tue, 29 Feb 2028 23:59:59 GMT"), 1835481599);
-  for (const char* bad : {"", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994",
-                          "Sun, 06 Nov 1994 08:49:37 UTC", "Sun, 06 Nox 1994 08:49:37 GMT",
-                          "Sun, 6 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 24:49:37 GMT", "Sun, 0x Nov 1994 08:49:37 GMT"}) {
+  for (const char* bad :
+       {"", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994", "Sun, 06 Nov 1994 08:49:37 UTC",
+        "Sun, 06 Nox 1994 08:49:37 GMT", "Sun, 6 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 24:49:37 GMT",
+        "Sun, 0x Nov 1994 08:49:37 GMT"}) {
     EXPECT_FALSE(ParseHttpDate(bad)) << bad;
   }
 }

@@ -37,13 +37,13 @@ TEST(CheckSha256, OnlyAGivenDigestIsChecked) {
   const struct {
     std::string actual, expected, error;
   } rows[] = {
-      {abc, "", ""},                                           // no key: as before
+      {abc, "", ""},  // no key: as before
       {"", "", ""},
-      {abc, abc, ""},                                          // matches
-      {abc, upper, "не сопадает хэш!"},                        // compared byte for byte, like the SHA-1
-      {abc, abc.substr(0, 63) + "e", "не сопадает хэш!"},      // another file with the same SHA-1
+      {abc, abc, ""},                                      // matches
+      {abc, upper, "не сопадает хэш!"},                    // compared byte for byte, like the SHA-1
+      {abc, abc.substr(0, 63) + "e", "не сопадает хэш!"},  // another file with the same SHA-1
       {abc, abc + " ", "не сопадает хэш!"},
-      {"", abc, "не сопадает хэш!"},                           // no digest computed never matches
+      {"", abc, "не сопадает хэш!"},  // no digest computed never matches
   };
   for (const auto& row : rows) {
     EXPECT_EQ(CheckSha256(row.actual, row.expected).text(), row.error) << row.expected;

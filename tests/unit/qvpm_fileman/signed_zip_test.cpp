@@ -13,9 +13,7 @@ namespace {
 using fileman_test::Item;
 using fileman_test::MakeZip;
 
-std::string deployedPublicKey() {
-  return std::string(deploy::kRepoPublicKey.begin(), deploy::kRepoPublicKey.end());
-}
+std::string deployedPublicKey() { return std::string(deploy::kRepoPublicKey.begin(), deploy::kRepoPublicKey.end()); }
 
 std::string rawSha1(const std::string& bytes) {
   const Sha1Digest d = Sha1Of(bytes);
@@ -32,7 +30,8 @@ std::string sign(const std::string& message) {
 // Counts how often the archive's bytes were closed.
 class CountingSource : public ByteSource {
  public:
-  CountingSource(const std::string& bytes, int& closes) : inner_(MemorySource(bytes.data(), bytes.size())), closes_(closes) {}
+  CountingSource(const std::string& bytes, int& closes)
+      : inner_(MemorySource(bytes.data(), bytes.size())), closes_(closes) {}
   std::uint64_t size() const override { return inner_->size(); }
   u::Error readAt(std::uint64_t offset, char* buffer, std::size_t count) override {
     return inner_->readAt(offset, buffer, count);
@@ -152,10 +151,10 @@ TEST(SignatureMismatchNote, NamesAnotherKeyOnlyWhenTheArchiveShowsIt) {
   };
   const Row rows[] = {
       {payload, byOther, otherKey, true, otherLine},
-      {payload, byOther, "", false, unknownLine},                      // older archives carry no key
-      {payload + "x", byOther, otherKey, true, unknownLine},           // the other key does not sign this either
+      {payload, byOther, "", false, unknownLine},             // older archives carry no key
+      {payload + "x", byOther, otherKey, true, unknownLine},  // the other key does not sign this either
       {payload + "x", byTrusted, deployedPublicKey(), true, changedLine},
-      {payload, byOther, otherKey.substr(1), true, unknownLine},       // a key of the wrong length
+      {payload, byOther, otherKey.substr(1), true, unknownLine},      // a key of the wrong length
       {payload, std::string(600, 's'), otherKey, true, unknownLine},  // a signature too large to read
   };
   for (const Row& row : rows) {

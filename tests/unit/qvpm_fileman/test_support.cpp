@@ -23,8 +23,8 @@ ScratchDir::~ScratchDir() {
   std::error_code ec;
   // Read-only files would stop the removal on Windows.
   for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ec)) {
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                 ec);
   }
   std::filesystem::remove_all(root_, ec);
 }
@@ -37,7 +37,8 @@ std::string MakeZip(const std::vector<Item>& items, bool zip64End) {
   qvrepo::StringSink sink;
   qvrepo::ZipWriter zip(sink);
   for (const Item& item : items) {
-    const u::Error e = item.item.name.ends_with("/") ? zip.addDirectory(item.item) : zip.addBytes(item.item, item.content);
+    const u::Error e =
+        item.item.name.ends_with("/") ? zip.addDirectory(item.item) : zip.addBytes(item.item, item.content);
     EXPECT_FALSE(e) << e.text();
   }
   EXPECT_FALSE(zip.finish(zip64End));

@@ -85,11 +85,12 @@ TEST(Unzip, WithoutOverwriteAnExistingFileKeepsContentAndTime) {
 }
 
 TEST(Unzip, EscapingEntriesStopBeforeAnythingLeavesTheDestination) {
-  const char* names[] = {"../x.txt", "C:\\x.txt", "C:x.txt", "/x.txt", "\\x.txt", "a/../../x.txt",
-                         "a\\..\\..\\x.txt", "a/.../x.txt", "../", "file:stream"};
+  const char* names[] = {"../x.txt",      "C:\\x.txt",        "C:x.txt",     "/x.txt", "\\x.txt",
+                         "a/../../x.txt", "a\\..\\..\\x.txt", "a/.../x.txt", "../",    "file:stream"};
   for (const char* name : names) {
     ScratchDir dir;
-    WriteBytes(dir.path("a.zip"), MakeZip({{{"ok.txt", 0644, kTime}, "fine"}, {{name, 0644, kTime}, "bad"},
+    WriteBytes(dir.path("a.zip"), MakeZip({{{"ok.txt", 0644, kTime}, "fine"},
+                                           {{name, 0644, kTime}, "bad"},
                                            {{"late.txt", 0644, kTime}, "late"}}));
     const UnzipResult result = Unzip(dir.path("a.zip"), dir.path("dest/inner"), true);
     ASSERT_TRUE(result.error) << name;
@@ -125,7 +126,13 @@ TEST(Unzip, DamagedArchivesFailWithoutCrashing) {
       {"empty", "", "not a valid zip"},
       {"truncated", good.substr(0, good.size() / 2), "not a valid zip"},
       {"cut tail", good.substr(0, good.size() - 3), "not a valid zip"},
-      {"flipped data", [&] { std::string b = good; b[60] ^= 0x55; return b; }(), "zip:"},
+      {"flipped data",
+       [&] {
+         std::string b = good;
+         b[60] ^= 0x55;
+         return b;
+       }(),
+       "zip:"},
   };
   for (const Row& row : rows) {
     WriteBytes(dir.path("bad.zip"), row.bytes);

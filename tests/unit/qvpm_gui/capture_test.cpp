@@ -52,20 +52,26 @@ class Published : public ::testing::Test {
   // Publishes the catalogue with the given version of "ed" (its part changes with it).
   void publish(const std::string& edVersion) {
     writeFile(root_ / "src" / edVersion / "ed.exe", "ed " + edVersion);
-    const std::string sha1 = lastLine(runProgram(std::string(QV_QVREPO) + " pack " +
-                                                 (root_ / "src" / edVersion).string() + " " + parts()));
+    const std::string sha1 =
+        lastLine(runProgram(std::string(QV_QVREPO) + " pack " + (root_ / "src" / edVersion).string() + " " + parts()));
     writeFile(root_ / "main.repo",
               "[_cat:editors]\nname = Редакторы\nicon = ed.ico\n[_cat:net]\nname = Сеть\nicon = n.ico\n"
-              "[_meta]\nsources = " + server_.Url() + "\n"
-              "[ed]\nname = Ed Pro\nversion = " + edVersion + "\ncategory = editors\n"
-              "description = A text (plain) editor\nsha1 = " + sha1 + "\nsize = 1.5\nbuild_date = 2026-01-02\n"
-              "description_lic = GPL (v2)\ndescription_source = https://example.org/ed\nassoc_f4 = txt,ini\n"
-              "description_long = \"\"\"\nLine one\nLine two\n\"\"\"\n"
-              "[ed.help]\nsize = 9.1\n"
-              "[wget]\nname = Wget\ncategory = net\ndescription = Загрузчик [HTTP]\n"
-              "[_qvpm-gui]\nname = window\nversion = 1\n");
-    runProgram(std::string(QV_QVREPO) + " publish " + (root_ / "main.repo").string() + " " + parts() + " " +
-               served() + " --seed " + QV_SEED);
+              "[_meta]\nsources = " +
+                  server_.Url() +
+                  "\n"
+                  "[ed]\nname = Ed Pro\nversion = " +
+                  edVersion +
+                  "\ncategory = editors\n"
+                  "description = A text (plain) editor\nsha1 = " +
+                  sha1 +
+                  "\nsize = 1.5\nbuild_date = 2026-01-02\n"
+                  "description_lic = GPL (v2)\ndescription_source = https://example.org/ed\nassoc_f4 = txt,ini\n"
+                  "description_long = \"\"\"\nLine one\nLine two\n\"\"\"\n"
+                  "[ed.help]\nsize = 9.1\n"
+                  "[wget]\nname = Wget\ncategory = net\ndescription = Загрузчик [HTTP]\n"
+                  "[_qvpm-gui]\nname = window\nversion = 1\n");
+    runProgram(std::string(QV_QVREPO) + " publish " + (root_ / "main.repo").string() + " " + parts() + " " + served() +
+               " --seed " + QV_SEED);
   }
   std::string qvpm(const std::string& args) {
     return runProgram(std::string(QV_QVPM) + " " + args + " -dest " + (root_ / "host").string());

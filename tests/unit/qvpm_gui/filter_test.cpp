@@ -15,7 +15,8 @@ Model sample() {
   installed.packages = {{"ed", "Ed Pro", "1.2", "1", "", ""}, {"wget", "Wget", "2", "1", "", ""}};
   Dump dump;
   dump.categories = {{"net", "Сеть"}, {"edit", "Правка"}};
-  dump.packages = {{"ed", {{"category", "edit"}, {"__updateable", "true"}}}, {"wget", {{"category", "net"}}},
+  dump.packages = {{"ed", {{"category", "edit"}, {"__updateable", "true"}}},
+                   {"wget", {{"category", "net"}}},
                    {"pdfv", {{"category", "edit"}}}};
   Model model;
   model.Build(catalogue, installed, &dump);
@@ -39,14 +40,9 @@ TEST(Filter, EveryWordMatchesIdNameOrDescriptionWithoutCase) {
     std::vector<std::string> expected;
   } cases[] = {
       {"", {"ed", "pdfv", "wget"}},  // ordered by name
-      {"  ", {"ed", "pdfv", "wget"}},
-      {"редактор", {"ed"}},
-      {"ED", {"ed"}},
-      {"pdf просмотр", {"pdfv"}},
-      {"pdf загрузчик", {}},
-      {"WGET файлов", {"wget"}},
-      {"e", {"ed", "pdfv", "wget"}},
-      {"d\ne", {"ed", "pdfv"}},
+      {"  ", {"ed", "pdfv", "wget"}}, {"редактор", {"ed"}},     {"ED", {"ed"}},
+      {"pdf просмотр", {"pdfv"}},     {"pdf загрузчик", {}},    {"WGET файлов", {"wget"}},
+      {"e", {"ed", "pdfv", "wget"}},  {"d\ne", {"ed", "pdfv"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ids(model, {}, c.query), c.expected) << c.query;

@@ -16,8 +16,8 @@
 namespace pkgman {
 
 void PrintTo(const CatalogueTrust& t, std::ostream* os) {
-  *os << "{sig2 " << t.secondSignatureSeen << ", serial " << (t.highestSerial ? std::to_string(*t.highestSerial) : "none")
-      << "}";
+  *os << "{sig2 " << t.secondSignatureSeen << ", serial "
+      << (t.highestSerial ? std::to_string(*t.highestSerial) : "none") << "}";
 }
 
 namespace {
@@ -31,9 +31,7 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string seed() {
   return readFile(fs::path(std::getenv("QV_SOURCE_DIR")) / "tests" / "fixtures" / "deploy" / "repo_signing.seed");
@@ -77,8 +75,8 @@ struct Row {
   CatalogueTrust remembered;
   std::string serial;  // "_meta"'s serial, "" for none
   Sig2 sig2;
-  std::string error;          // "" when accepted
-  CatalogueTrust accepted;    // when accepted
+  std::string error;        // "" when accepted
+  CatalogueTrust accepted;  // when accepted
 };
 
 TEST(CatalogueTrust, DecidesByWhatWasAcceptedBefore) {
@@ -99,7 +97,12 @@ TEST(CatalogueTrust, DecidesByWhatWasAcceptedBefore) {
       {"serial stripped", {false, 3}, "", Sig2::None, "catalogue serial missing", {}},
       {"serial not a number", {}, "12a", Sig2::Valid, "bad catalogue serial: 12a", {}},
       {"negative serial", {}, "-4", Sig2::Valid, "bad catalogue serial: -4", {}},
-      {"serial of 20 digits", {}, "12345678901234567890", Sig2::Valid, "bad catalogue serial: 12345678901234567890", {}},
+      {"serial of 20 digits",
+       {},
+       "12345678901234567890",
+       Sig2::Valid,
+       "bad catalogue serial: 12345678901234567890",
+       {}},
       {"largest serial", {true, 1}, "9999999999999999999", Sig2::Valid, "", {true, 9999999999999999999ULL}},
   };
   for (const Row& row : rows) {
@@ -107,7 +110,8 @@ TEST(CatalogueTrust, DecidesByWhatWasAcceptedBefore) {
     const std::string payload = catalogue(row.serial);
     const CatalogueTrust untouched{false, 42};
     CatalogueTrust accepted = untouched;  // left alone on refusal
-    const u::Error e = CheckCatalogue(payload, secondSignature(row.sig2, payload), publicKey(), row.remembered, accepted);
+    const u::Error e =
+        CheckCatalogue(payload, secondSignature(row.sig2, payload), publicKey(), row.remembered, accepted);
     EXPECT_EQ(e.text(), row.error);
     EXPECT_EQ(accepted, row.error.empty() ? row.accepted : untouched);
   }
@@ -129,8 +133,8 @@ TEST(CatalogueTrust, SerialIsReadAsTheLoaderReadsSections) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> rows = {
       {"[_meta]\nserial = 7\n", "7"},
       {"[_meta]\r\n  serial  =  7  \r\n", "7"},
-      {"[a]\nserial = 7\n", std::nullopt},                      // another section's key
-      {"[_meta]\nserial = 7\nserial = 8\n", "8"},               // a later key wins
+      {"[a]\nserial = 7\n", std::nullopt},                           // another section's key
+      {"[_meta]\nserial = 7\nserial = 8\n", "8"},                    // a later key wins
       {"[_meta]\nserial = 7\n[a]\n[_meta]\nx = 1\n", std::nullopt},  // a later section replaces
       {"[_meta]\n; serial = 7\n", std::nullopt},
       {"[_meta]\nnote = \"\"\"\nserial = 7\n\"\"\"\n", std::nullopt},  // inside a multi-line value
@@ -208,7 +212,7 @@ struct Folder : ::testing::Test {
   // The archive as downloaded (deciphered) beside the repository files.
   std::string archive(const std::string& payload, bool withSig2) {
     std::vector<std::pair<qvrepo::ZipItem, std::string>> items = {{{"main.repo"}, payload},
-                                                                   {{"main.repo.sig"}, sign(rawSha1(payload))}};
+                                                                  {{"main.repo.sig"}, sign(rawSha1(payload))}};
     if (withSig2) {
       items.push_back({{"main.repo.sig2"}, sign(SecondSignatureMessage(payload))});
     }

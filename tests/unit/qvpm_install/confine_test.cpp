@@ -50,7 +50,7 @@ TEST_F(Confined, PackagePathsThatLeaveTheRootAreRefused) {
       {"category = tools\n", false},
       {"category = ..\\..\n", true},
       {"category = ..\n", false},  // soft\..\bad is still below the root
-      {"category = ...\n", true},   // Windows would read ".."
+      {"category = ...\n", true},  // Windows would read ".."
       {"category = a\\. .\\..\\..\n", true},
       {"category = tools\nexe = ..\\..\\..\\..\\evil.exe\n", true},
       {"category = tools\nexe = ..\\own.exe,1\n", false},
@@ -69,8 +69,7 @@ TEST_F(Confined, PackagePathsThatLeaveTheRootAreRefused) {
 TEST_F(Confined, InstallOfALeavingPackageTouchesNothing) {
   archives.archives["b1"] = {{"evil.exe", "x"}};
   catalogue("[bad]\nname = Bad\nsha1 = b1\ncategory = ..\\..\n[good]\nname = Good\nsha1 = b1\ncategory = t\n");
-  EXPECT_EXIT(pkgman::InstallBatch(sv, {"good", "bad"}), ::testing::ExitedWithCode(1),
-              "");
+  EXPECT_EXIT(pkgman::InstallBatch(sv, {"good", "bad"}), ::testing::ExitedWithCode(1), "");
   EXPECT_TRUE(log.empty());
   EXPECT_FALSE(exists("user/local.repo"));
   EXPECT_FALSE(pkgman::installPkg(sv, state.main->packages.at("bad")));
@@ -81,8 +80,9 @@ TEST_F(Confined, InstallOfALeavingPackageTouchesNothing) {
 TEST_F(Confined, RemovalOfARecordedLeavingPackageDeletesNothing) {
   std::filesystem::create_directories(dir_ / "outside" / "keep");
   put(path("outside/keep/file.txt"), "mine");
-  put(path("root/user/local.repo"), "[bad]\nname = Bad\nsha1 = b1\ncategory = ..\\..\\..\\outside\n"
-                                    "installed_files = keep/file.txt\n");
+  put(path("root/user/local.repo"),
+      "[bad]\nname = Bad\nsha1 = b1\ncategory = ..\\..\\..\\outside\n"
+      "installed_files = keep/file.txt\n");
   resetState();
   EXPECT_EXIT(pkgman::RemoveBatch(sv, {"bad"}), ::testing::ExitedWithCode(1), "");
   EXPECT_FALSE(pkgman::removePkg(sv, *state.local.packages.at("bad")));
@@ -96,8 +96,9 @@ TEST_F(Confined, RemovalOfARecordedLeavingPackageDeletesNothing) {
 TEST_F(Confined, ListedFilesOutsideThePartsFolderAreKept) {
   put(path("root/soft/t/ed/ed.exe"), "x");
   put(path("root/soft/t/secret.txt"), "mine");
-  put(path("root/user/local.repo"), "[ed]\nname = Ed\nsha1 = a1\ncategory = t\n"
-                                    "installed_files = \"\"\"\ned.exe\n..\\secret.txt\n\"\"\"\n");
+  put(path("root/user/local.repo"),
+      "[ed]\nname = Ed\nsha1 = a1\ncategory = t\n"
+      "installed_files = \"\"\"\ned.exe\n..\\secret.txt\n\"\"\"\n");
   resetState();
   ASSERT_FALSE(pkgman::RemoveFiles(*state.local.packages.at("ed"), state.root, false));
   EXPECT_FALSE(exists("soft/t/ed/ed.exe"));

@@ -122,8 +122,8 @@ TEST(FetchAhead, AtMostParallelAtOnceAndTheNextWhenOneIsTaken) {
   ASSERT_FALSE(ahead.fetch("b", sources, fetched));
   ASSERT_FALSE(ahead.fetch("c", sources, fetched));
   ASSERT_FALSE(ahead.fetch("a", sources, fetched));  // taken already: fetched as usual
-  EXPECT_EQ(store.log, (std::vector<std::string>{"prepare a", "prepare b", "take a", "prepare c", "take b", "take c",
-                                                 "fetch a"}));
+  EXPECT_EQ(store.log,
+            (std::vector<std::string>{"prepare a", "prepare b", "take a", "prepare c", "take b", "take c", "fetch a"}));
   EXPECT_EQ(store.most(), 2u);
 }
 
@@ -195,13 +195,13 @@ TEST(FetchAhead, ArchivesNeededNowGoFirstAndOneAtATimeFetchesNothingAhead) {
   other.open();
   ASSERT_FALSE(two.fetch("x", sources, fetched));  // not started (two under way): run here
   ASSERT_FALSE(two.fetch("a", sources, fetched));
-  EXPECT_EQ(other.log, (std::vector<std::string>{"prepare a", "prepare b", "prepare x", "take x", "take a",
-                                                 "prepare c"}));
+  EXPECT_EQ(other.log,
+            (std::vector<std::string>{"prepare a", "prepare b", "prepare x", "take x", "take a", "prepare c"}));
 }
 
 TEST(ParallelDownloads, SettingOfTheLocalRepository) {
-  const std::vector<std::pair<std::string, int>> cases = {
-      {"", 4}, {"1", 1}, {"16", 16}, {"7", 7}, {"17", 4}, {"0", 4}, {"-2", 4}, {"two", 4}, {"2.5", 4}};
+  const std::vector<std::pair<std::string, int>> cases = {{"", 4},  {"1", 1},  {"16", 16}, {"7", 7},  {"17", 4},
+                                                          {"0", 4}, {"-2", 4}, {"two", 4}, {"2.5", 4}};
   for (const auto& [value, expected] : cases) {
     pkgman::Repository local;
     if (!value.empty()) {
@@ -232,9 +232,8 @@ TEST_F(Plan, IsTheOrderInWhichTheBatchFetches) {
             "[lib]\nname = L\ncategory = tools\nsha1 = l1\nrequire_install = ed\n"
             "[kept]\nname = K\ncategory = tools\nsha1 = m2\n"
             "[next]\nname = N\ncategory = tools\nsha1 = n1\n[next.same]\nsha1 = a1\n");
-  const std::vector<std::string> plan = pkgman::PlanArchives(state, {state.main->packages.at("ed"),
-                                                                     state.main->packages.at("next"),
-                                                                     state.main->packages.at("lib")});
+  const std::vector<std::string> plan = pkgman::PlanArchives(
+      state, {state.main->packages.at("ed"), state.main->packages.at("next"), state.main->packages.at("lib")});
   EXPECT_EQ(plan, (std::vector<std::string>{"d1", "a1", "l1", "m2", "n1"}));
   pkgman::InstallBatch(sv, {"ed", "next", "lib"});
   std::vector<std::string> fetched;

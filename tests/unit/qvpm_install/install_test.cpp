@@ -9,9 +9,11 @@ namespace {
 // An editor with a documentation part; its parts' digests are filled in per test.
 std::string editorCatalogue(const std::string& own, const std::string& docs, const std::string& extra = "") {
   return "[_cat:tools]\nname = Tools\nicon = tools.ico\n"
-         "[ed]\nname = Editor\ncategory = tools\nsha1 = " + own + "\nversion = 1\nassoc_f4 = txt,log\n"
-         "exec_after_install = hook after\nexec_before_update = hook before_update\n" + extra +
-         "[ed.docs]\nsha1 = " + docs + "\nbar = _\nexclude_update = notes\n";
+         "[ed]\nname = Editor\ncategory = tools\nsha1 = " +
+         own +
+         "\nversion = 1\nassoc_f4 = txt,log\n"
+         "exec_after_install = hook after\nexec_before_update = hook before_update\n" +
+         extra + "[ed.docs]\nsha1 = " + docs + "\nbar = _\nexclude_update = notes\n";
 }
 
 class Install : public qvtest::HostTree {

@@ -4,9 +4,7 @@
 
 namespace {
 
-pkgman::Repository load(const std::string& text) {
-  return pkgman::RepoFromBytes(text, "x").repo;
-}
+pkgman::Repository load(const std::string& text) { return pkgman::RepoFromBytes(text, "x").repo; }
 
 TEST(Merge, MarksCarriesUserKeysAndListsUpdatablePackages) {
   pkgman::Repository main = load(

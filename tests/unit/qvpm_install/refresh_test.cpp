@@ -38,7 +38,7 @@ TEST_F(Refresh, ValidatorsGoToTheSourceTheyCameFromWhenNothingIsInDoubt) {
   EXPECT_EQ(same.requestFor("http://b").ifNoneMatch, "\"v1\"");
   EXPECT_EQ(same.requestFor("http://b").ifModifiedSince, "Tue, 01 Jul 2025 10:00:00 GMT");
   EXPECT_TRUE(same.requestFor("http://a").ifNoneMatch.empty());  // not where it came from
-  EXPECT_FALSE(same.rememberIn(local));                           // nothing new to keep
+  EXPECT_FALSE(same.rememberIn(local));                          // nothing new to keep
 
   const pkgman::CatalogueRefresh otherList(next, {"http://b", "http://a"}, path("main.repo"));
   EXPECT_TRUE(otherList.requestFor("http://b").ifNoneMatch.empty());
@@ -55,12 +55,8 @@ TEST_F(Refresh, ValidatorsThatWouldNotReadBackAreNotKept) {
     bool asked;  // a validator was kept, so the next run asks
   };
   const std::vector<Case> cases = {
-      {"\"a\nb\"", "", false},
-      {"\"\"\"x", "", false},
-      {std::string(300, 'x'), "", false},
-      {"\"caf\xc3\xa9\"", "", false},
-      {"", "", false},
-      {"bad\n", "Tue, 01 Jul 2025 10:00:00 GMT", true},
+      {"\"a\nb\"", "", false},        {"\"\"\"x", "", false}, {std::string(300, 'x'), "", false},
+      {"\"caf\xc3\xa9\"", "", false}, {"", "", false},        {"bad\n", "Tue, 01 Jul 2025 10:00:00 GMT", true},
       {"W/\"weak = yes\"", "", true},
   };
   for (const Case& c : cases) {
@@ -95,8 +91,7 @@ TEST_F(Refresh, KeptCatalogueIsWhatRepoLoadGivesAndSpeaksWhenTaken) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   testing::internal::CaptureStderr();
   const pkgman::Repository taken = refresh.keptCatalogue();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Передупреждение: не найден пакет для подпакета:  zz x\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Передупреждение: не найден пакет для подпакета:  zz x\n");
   ASSERT_EQ(taken.packages.size(), 1u);
   EXPECT_EQ(taken.packages.at("ed")->name(), "Editor");
   EXPECT_EQ(taken.path, path("main.repo"));

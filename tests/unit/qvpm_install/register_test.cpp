@@ -13,14 +13,16 @@ class Registration : public qvtest::HostTree {
  protected:
   void SetUp() override {
     HostTree::SetUp();
-    put(path("root/vxmain.ini"), "[Configuration]\n[ContentPlugins]\n[ContentPlugins64]\n[ListerPlugins]\n"
-                                 "[ListerPlugins64]\n");
+    put(path("root/vxmain.ini"),
+        "[Configuration]\n[ContentPlugins]\n[ContentPlugins64]\n[ListerPlugins]\n"
+        "[ListerPlugins64]\n");
     put(path("root/user/user_assoc.ini"), utf16("[Associations]\n"));
-    catalogue("[_cat:tools]\nname = Tools\nicon = tools.ico\n"
-              "[ed]\nname = Editor\ncategory = tools\nassoc_enter = txt,log\n"
-              "[idx]\nname = Indexed\ncategory = tools\nassoc_enter = a:1,b:2\n"
-              "[net]\ntype = wfx\nname = Net\n[zipx]\ntype = wcx\nassoc_wcx = zip,255 7z\n"
-              "[info]\ntype = wdx\ndetect = EXT=\"TXT\"\n[view]\ntype = wlx\ndetect = MULTIMEDIA\n");
+    catalogue(
+        "[_cat:tools]\nname = Tools\nicon = tools.ico\n"
+        "[ed]\nname = Editor\ncategory = tools\nassoc_enter = txt,log\n"
+        "[idx]\nname = Indexed\ncategory = tools\nassoc_enter = a:1,b:2\n"
+        "[net]\ntype = wfx\nname = Net\n[zipx]\ntype = wcx\nassoc_wcx = zip,255 7z\n"
+        "[info]\ntype = wdx\ndetect = EXT=\"TXT\"\n[view]\ntype = wlx\ndetect = MULTIMEDIA\n");
   }
 
   pkgman::Package& package(const std::string& id) { return *state.main->packages.at(id); }
@@ -50,12 +52,12 @@ TEST_F(Registration, TwiceGivesOneEntryOfEachKindAndOneRemovalTakesItAway) {
     size_t once;
   };
   const Row rows[] = {
-      {"cmd1=%VARNIX_PATH%\\soft\\tools\\ed\\ed.exe", 1},          // the package's button
+      {"cmd1=%VARNIX_PATH%\\soft\\tools\\ed\\ed.exe", 1},  // the package's button
       {"cmd2=%VARNIX_PATH%\\soft\\tools\\idx\\idx.exe", 1},
-      {"cmd3=", 0},                                                // no second button of either
-      {"=%VARNIX_PATH%\\user\\bars\\tools.bar", 1},                // the category button
-      {"=*.txt;*.log", 1},                                         // Enter association, one mask
-      {"=*.a\n", 1},                                               // with icon indices, one per extension
+      {"cmd3=", 0},                                  // no second button of either
+      {"=%VARNIX_PATH%\\user\\bars\\tools.bar", 1},  // the category button
+      {"=*.txt;*.log", 1},                           // Enter association, one mask
+      {"=*.a\n", 1},                                 // with icon indices, one per extension
       {"=*.b\n", 1},
       {"Net=\"%VARNIX_PATH%\\plugins\\wfx\\net\\net.wfx64\"", 1},  // file-system plug-in
       {"zip=255,%VARNIX_PATH%\\plugins\\wcx\\zipx\\zipx.wcx64", 1},

@@ -12,9 +12,10 @@ using Remove = qvtest::HostTree;
 TEST_F(Remove, LastPackageOfABarTakesBarCategoryButtonAndFoldersWithIt) {
   archives.archives["a1"] = {{"ed.exe", "v1"}};
   archives.archives["b1"] = {{"b.exe", "b"}};
-  catalogue("[_cat:tools]\nname = Tools\nicon = t.ico\n[_cat:misc]\nname = Misc\n"
-            "[ed]\nname = Ed\ncategory = tools\nsha1 = a1\nassoc_f4 = txt\nexec_before_remove = hook gone\n"
-            "[other]\nname = Other\ncategory = misc\nsha1 = b1\n");
+  catalogue(
+      "[_cat:tools]\nname = Tools\nicon = t.ico\n[_cat:misc]\nname = Misc\n"
+      "[ed]\nname = Ed\ncategory = tools\nsha1 = a1\nassoc_f4 = txt\nexec_before_remove = hook gone\n"
+      "[other]\nname = Other\ncategory = misc\nsha1 = b1\n");
   pkgman::InstallBatch(sv, {"ed", "other"});
   put(path("root/user/bars/tools.br96"), "cache");
   resetState();
@@ -47,10 +48,13 @@ TEST_F(Remove, RootPackageDeletesOnlyItsListedEntries) {
 }
 
 TEST_F(Remove, PartialRemovalKeepsExcludedPrefixesIgnoringCase) {
-  pkgman::PackagePtr p = pkgman::NewPackage(
-      "ed", {{"category", "tools"}, {"sha1", "a1"}, {"_new_exclude_update", " Settings , "},
-             {"installed_files", "settings/user.ini\nbin/a.exe\ngone.txt\nsettings\nbin"}},
-      nullptr);
+  pkgman::PackagePtr p =
+      pkgman::NewPackage("ed",
+                         {{"category", "tools"},
+                          {"sha1", "a1"},
+                          {"_new_exclude_update", " Settings , "},
+                          {"installed_files", "settings/user.ini\nbin/a.exe\ngone.txt\nsettings\nbin"}},
+                         nullptr);
   put(path("root/soft/tools/ed/settings/user.ini"), "mine");
   put(path("root/soft/tools/ed/bin/a.exe"), "old");
   EXPECT_FALSE(pkgman::RemoveFiles(*p, state.root, false));

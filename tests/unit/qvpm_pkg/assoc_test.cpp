@@ -8,7 +8,7 @@ namespace {
 
 class Associations : public qvtest::TempFolder {
  protected:
-  std::string root() const { return path("") ; }
+  std::string root() const { return path(""); }
   std::string file() const { return path("user/user_assoc.ini"); }
   void putAssoc(const std::string& text) { put(file(), utf16(text)); }
   std::string assoc() const { return fromUtf16(get(file())); }
@@ -25,17 +25,18 @@ std::string openLine(int n) {
 TEST_F(Associations, RegisterWithIconIndicesRenumbersAndAppends) {
   putAssoc("[Associations]\nCount=9\nFilter1=*.a\nFilter2=*.b\nFilter5=*.c\nFilter5.icon=i\nFilter0=*.z\n");
   ASSERT_FALSE(vxutils::RegisterAssoc(root(), {"txt:2", "log:3"}, "soft\\ed\\ed.exe", "soft\\ed\\ed.ico"));
-  EXPECT_EQ(assoc(), "[Associations]\nFilter1=*.a\nFilter2=*.b\nFilter3=*.c\nFilter3.icon=i\n"
-                     "Filter4=*.txt\nFilter4.icon=%VARNIX_PATH%\\soft\\ed\\ed.ico,2\n" + openLine(4) +
-                     "Filter5=*.log\nFilter5.icon=%VARNIX_PATH%\\soft\\ed\\ed.ico,3\n" + openLine(5));
+  EXPECT_EQ(assoc(),
+            "[Associations]\nFilter1=*.a\nFilter2=*.b\nFilter3=*.c\nFilter3.icon=i\n"
+            "Filter4=*.txt\nFilter4.icon=%VARNIX_PATH%\\soft\\ed\\ed.ico,2\n" +
+                openLine(4) + "Filter5=*.log\nFilter5.icon=%VARNIX_PATH%\\soft\\ed\\ed.ico,3\n" + openLine(5));
   EXPECT_EQ(get(file()).substr(0, 2), "\xFF\xFE");
 }
 
 TEST_F(Associations, RegisterWithoutIndicesMakesOneMask) {
   putAssoc("");
   ASSERT_FALSE(vxutils::RegisterAssoc(root(), {"txt", "log"}, "soft\\ed\\ed.exe", "soft\\ed\\ed.ico"));
-  EXPECT_EQ(assoc(), "[Associations]\nFilter1=*.txt;*.log\nFilter1.icon=%VARNIX_PATH%\\soft\\ed\\ed.ico\n" +
-                         openLine(1));
+  EXPECT_EQ(assoc(),
+            "[Associations]\nFilter1=*.txt;*.log\nFilter1.icon=%VARNIX_PATH%\\soft\\ed\\ed.ico\n" + openLine(1));
 }
 
 TEST_F(Associations, MixedSpecificationsEndTheProcess) {
@@ -45,8 +46,8 @@ TEST_F(Associations, MixedSpecificationsEndTheProcess) {
 }
 
 TEST_F(Associations, UnregisterRemovesEveryEntryOfTheProgram) {
-  putAssoc("[Associations]\nFilter1=*.a\n" + openLine(2) + "Filter2=*.txt\nFilter3=*.b\nFilter4=*.log\n" +
-           openLine(4) + "[Other]\nk=v\n");
+  putAssoc("[Associations]\nFilter1=*.a\n" + openLine(2) + "Filter2=*.txt\nFilter3=*.b\nFilter4=*.log\n" + openLine(4) +
+           "[Other]\nk=v\n");
   ASSERT_FALSE(vxutils::UnRegisterAssoc(root(), "soft\\ed\\ed.exe"));
   EXPECT_EQ(assoc(), "[Associations]\nFilter1=*.a\nFilter2=*.b\n[Other]\nk=v\n");
 }
@@ -71,15 +72,12 @@ TEST(Convname, MaskEscapesAndCodePage) {
     unsigned char mask;
     std::string out;
   } rows[] = {
-      {"Ab", 0, "Ab\n"},
-      {"A", 0x41, "\\200\n"},        // 0 -> 128
-      {" ", 0, "\\240\n"},           // 32 -> 160
-      {"\\", 0, "\\134\n"},
-      {"\xC3\x80", 0, "А\n"},        // U+00C0: low byte 192, the Cyrillic A
-      {"Ая", 0, "Ая\n"},
-      {"€", 0, "\\210\n"},           // 0x88 in the code page
-      {"中", 0, "-\n"},              // U+4E2D: low eight bits
-      {"\xFF", 0, "э\n"},            // invalid byte: U+FFFD, low byte 0xFD
+      {"Ab", 0, "Ab\n"},    {"A", 0x41, "\\200\n"},  // 0 -> 128
+      {" ", 0, "\\240\n"},                           // 32 -> 160
+      {"\\", 0, "\\134\n"}, {"\xC3\x80", 0, "А\n"},  // U+00C0: low byte 192, the Cyrillic A
+      {"Ая", 0, "Ая\n"},    {"€", 0, "\\210\n"},     // 0x88 in the code page
+      {"中", 0, "-\n"},                              // U+4E2D: low eight bits
+      {"\xFF", 0, "э\n"},                            // invalid byte: U+FFFD, low byte 0xFD
       {"", 0x5A, "\n"},
   };
   for (const auto& row : rows) {

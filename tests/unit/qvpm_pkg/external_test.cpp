@@ -37,8 +37,9 @@ TEST(External, RavlinFailuresAreOnlyWarnings) {
   vxutils::ravlin("C:\\V\\", "m", runner);
   const std::string out = testing::internal::GetCapturedStdout();
 #ifndef _WIN32  // the Windows console writer does not go through the captured descriptor
-  EXPECT_EQ(out, "Warning: не удалось запустить ravlin: exit status 3\n"
-                 "Warning: не удалось запустить ravlin: not found\n");
+  EXPECT_EQ(out,
+            "Warning: не удалось запустить ravlin: exit status 3\n"
+            "Warning: не удалось запустить ravlin: not found\n");
 #endif
 }
 
@@ -92,7 +93,9 @@ TEST_F(RealRunner, RavlinIsWaitedForWithTheMacroAsOneArgument) {
 
 TEST_F(RealRunner, StartedProgramSeesOneEmptyArgument) {
   const std::string program = path("with blank/prog.sh");
-  script(program, "printf '%s|' \"$#\" \"$1\" > \"$(dirname \"$0\")/out.tmp\"\nmv \"$(dirname \"$0\")/out.tmp\" \"$(dirname \"$0\")/out\"\n");
+  script(program,
+         "printf '%s|' \"$#\" \"$1\" > \"$(dirname \"$0\")/out.tmp\"\nmv \"$(dirname \"$0\")/out.tmp\" \"$(dirname "
+         "\"$0\")/out\"\n");
   ASSERT_FALSE(vxutils::StartProcess(program));
   const std::string out = path("with blank/out");
   for (int i = 0; i < 600 && !std::filesystem::exists(out); ++i) {

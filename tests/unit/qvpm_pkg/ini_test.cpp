@@ -21,9 +21,10 @@ TEST(IniRoundTrip, WritesTheNormalisedForm) {
     std::string output;
   } rows[] = {
       {"CRLF, leading comments, blanks around =, blank line kept",
-       "; top\r\n# more\r\nk = v\r\n[A]\r\n  x = 1  \r\n\r\n[B]\r\ny=2", "[]\n; top\n# more\nk=v\n[A]\nx=1\n\n[B]\ny=2\n"},
-      {"multi-line value, lines trimmed, = and comments are text",
-       "[S]\nk=\"\"\"\n  a  \nb=c\n;x\n\"\"\"\n", "[S]\nk=\"\"\"\na\nb=c\n;x\n\"\"\"\n"},
+       "; top\r\n# more\r\nk = v\r\n[A]\r\n  x = 1  \r\n\r\n[B]\r\ny=2",
+       "[]\n; top\n# more\nk=v\n[A]\nx=1\n\n[B]\ny=2\n"},
+      {"multi-line value, lines trimmed, = and comments are text", "[S]\nk=\"\"\"\n  a  \nb=c\n;x\n\"\"\"\n",
+       "[S]\nk=\"\"\"\na\nb=c\n;x\n\"\"\"\n"},
       {"empty multi-line value", "[S]\nk=\"\"\"\n\"\"\"\n", "[S]\nk=\n"},
       {"multi-line open at the end is dropped", "[S]\nk=\"\"\"\nabc\n", "[S]\n"},
       {"empty key dropped, text kept", "[S]\n=value\njust text\n", "[S]\njust text\n"},

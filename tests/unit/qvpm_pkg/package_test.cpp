@@ -71,10 +71,18 @@ TEST(Package, SizeSumsThePackageAndItsParts) {
     const char* own;
     const char* sub;
     std::string expected;
-  } rows[] = {{"3.2", "7.1", "10"},        {"4.5", "5", "9.5"},       {nullptr, nullptr, "0.0"}, {"x", "25.4", "25"},
+  } rows[] = {{"3.2", "7.1", "10"},
+              {"4.5", "5", "9.5"},
+              {nullptr, nullptr, "0.0"},
+              {"x", "25.4", "25"},
               // forms that only strtof reads, ties rounded to even, floats just below a tie
-              {"+1.5", "1e1", "12"},       {"0x1p3", "-0.25", "7.8"}, {"9.95", nullptr, "9.9"},  {"0.05", "", "0.1"},
-              {"1.2.3", "-", "0.0"},      {"inf", "1e99", "0.0"},    {"10.5", nullptr, "10"}};
+              {"+1.5", "1e1", "12"},
+              {"0x1p3", "-0.25", "7.8"},
+              {"9.95", nullptr, "9.9"},
+              {"0.05", "", "0.1"},
+              {"1.2.3", "-", "0.0"},
+              {"inf", "1e99", "0.0"},
+              {"10.5", nullptr, "10"}};
   for (const auto& row : rows) {
     const auto p = NewPackage("p", row.own ? KV{{"size", row.own}} : KV{}, nullptr);
     if (row.sub) {
@@ -97,9 +105,16 @@ TEST(Package, ListingLines) {
   const auto p = NewPackage("tool", {{"name", "Tool"}, {"description", "does"}}, nullptr);
   EXPECT_EQ(p->PrintLong(), "tool | Tool  [0.0 МБ] does ()\n");
   EXPECT_EQ(p->PrintShort(), "tool - Tool \n");
-  const auto full = NewPackage("t", {{"name", "N"}, {"version", "1.2"}, {"size", "2"}, {"description", "D"},
-                                     {"build_date", "B"}, {"description_lic", "L"}, {"description_long", "LONG"},
-                                     {"description_source", "S"}, {"assoc_enter", "txt"}},
+  const auto full = NewPackage("t",
+                               {{"name", "N"},
+                                {"version", "1.2"},
+                                {"size", "2"},
+                                {"description", "D"},
+                                {"build_date", "B"},
+                                {"description_lic", "L"},
+                                {"description_long", "LONG"},
+                                {"description_source", "S"},
+                                {"assoc_enter", "txt"}},
                                nullptr);
   EXPECT_EQ(full->PrintExtraLong(),
             "\n\tN 1.2 [2.0 МБ] D (B) L\n\n LONG\n\n\tТехническая информация\nИсточник пакета: S\n"

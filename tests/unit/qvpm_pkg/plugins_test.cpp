@@ -26,27 +26,26 @@ std::string apply(const Row& row) {
 TEST(PluginLists, NumberedSectionsAndCompanions) {
   const std::string content = "[ContentPlugins]\n0=a\n0_detect=\"d\"\n2=b\n2_detect=\"e\"\n";
   const Row rows[] = {
-      {"renumbered with the companion",
-       content + "[ContentPlugins64]\n0=1\n2=1\n",
+      {"renumbered with the companion", content + "[ContentPlugins64]\n0=1\n2=1\n",
        [](uini::Ini& d) { uini::AppendContentPlugin(d, "P", "EXT=\"TXT\""); },
        "[ContentPlugins]\n0=a\n0_detect=\"d\"\n1=b\n1_detect=\"e\"\n2=P\n2_detect=\"EXT=\"TXT\"\"\n"
        "[ContentPlugins64]\n0=1\n1=1\n2=1\n"},
-      {"no companion is created", content,
-       [](uini::Ini& d) { uini::AppendContentPlugin(d, "P", "\"q\""); },
+      {"no companion is created", content, [](uini::Ini& d) { uini::AppendContentPlugin(d, "P", "\"q\""); },
        "[ContentPlugins]\n0=a\n0_detect=\"d\"\n1=b\n1_detect=\"e\"\n2=P\n2_detect=\"q\"\n"},
       {"missing lister section appended with entry 0", "[Other]\nx=1\n",
        [](uini::Ini& d) { uini::AppendListerPlugin(d, "L", ""); }, "[Other]\nx=1\n[ListerPlugins]\n0=L\n"},
       {"inserted first", "[ListerPlugins]\n0=a\n;note\n1=b\n",
-       [](uini::Ini& d) { uini::appendEnumPlugin(d, "ListerPlugins", {"F", "", "7", true}); },
+       [](uini::Ini& d) {
+         uini::appendEnumPlugin(d, "ListerPlugins", {"F", "", "7", true});
+       },
        "[ListerPlugins]\n0=F\n0_flags=7\n1=a\n2=b\n"},
-      {"removal renumbers and rebuilds the companion",
-       content + "[ContentPlugins64]\n0=1\n2=1\n",
+      {"removal renumbers and rebuilds the companion", content + "[ContentPlugins64]\n0=1\n2=1\n",
        [](uini::Ini& d) { uini::RemoveContentPlugin(d, "a"); },
        "[ContentPlugins]\n0=b\n0_detect=\"e\"\n[ContentPlugins64]\n0=1\n"},
       {"removing a missing one changes nothing", "[ListerPlugins]\n;keep me\n0=a\n",
        [](uini::Ini& d) { uini::RemoveListerPlugin(d, "zz"); }, "[ListerPlugins]\n;keep me\n0=a\n"},
-      {"removal from a file without the section", "[X]\n",
-       [](uini::Ini& d) { uini::RemoveContentPlugin(d, "p"); }, "[X]\n[ContentPlugins]\n"},
+      {"removal from a file without the section", "[X]\n", [](uini::Ini& d) { uini::RemoveContentPlugin(d, "p"); },
+       "[X]\n[ContentPlugins]\n"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(apply(row), row.after) << row.what;
@@ -60,8 +59,8 @@ TEST(PluginLists, FileSystemAndPackerSections) {
        "[FileSystemPlugins64]\n[FileSystemPlugins]\nNet=\"C:\\n.wfx64\"\n"},
       {"duplicates all removed", "[FileSystemPlugins]\na=\"P\"\nb=\"P\"\nc=\"Q\"\n",
        [](uini::Ini& d) { uini::RemoveFSPlugin(d, "P"); }, "[FileSystemPlugins]\nc=\"Q\"\n[FileSystemPlugins64]\n"},
-      {"file-system removal without sections", "",
-       [](uini::Ini& d) { uini::RemoveFSPlugin(d, "P"); }, "[FileSystemPlugins]\n[FileSystemPlugins64]\n"},
+      {"file-system removal without sections", "", [](uini::Ini& d) { uini::RemoveFSPlugin(d, "P"); },
+       "[FileSystemPlugins]\n[FileSystemPlugins64]\n"},
       {"packer keys and exts", "[PackerPlugins]\nrar=R\ncab=C\n",
        [](uini::Ini& d) { uini::AppendPackerPlugin(d, "P", "zip,255 7z"); },
        "[PackerPlugins]\nrar=R\ncab=C\nzip=255,P\n7z=P\n[PackerPlugins64]\nexts=rar*cab*zip*7z*\n"},
@@ -69,8 +68,8 @@ TEST(PluginLists, FileSystemAndPackerSections) {
        "[PackerPlugins]\nzip=255,P\n7z=P\nxyz=P,x\n[PackerPlugins64]\nexts=old\n",
        [](uini::Ini& d) { uini::RemovePackerPlugin(d, "P"); },
        "[PackerPlugins]\nxyz=P,x\n[PackerPlugins64]\nexts=xyz*\n"},
-      {"packer removal without sections", "",
-       [](uini::Ini& d) { uini::RemovePackerPlugin(d, "P"); }, "[PackerPlugins]\n[PackerPlugins64]\nexts=\n"},
+      {"packer removal without sections", "", [](uini::Ini& d) { uini::RemovePackerPlugin(d, "P"); },
+       "[PackerPlugins]\n[PackerPlugins64]\nexts=\n"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(apply(row), row.after) << row.what;

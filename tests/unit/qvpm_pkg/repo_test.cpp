@@ -124,11 +124,11 @@ TEST(RepoSources, MergedAndReplaced) {
 
 TEST(RepoDump, SortedEscapedWithSummedSize) {
   const pkgman::Repository repo = pkgman::RepoFromBytes(
-                                       "[_cat:b]\nname = Beta\n[_cat:a]\nname = Zeta\n"
-                                       "[z]\nsize = 1\ndescription = \"\"\"\ntwo\nlines\n\"\"\"\n[z.s]\nsize = 2.2\n"
-                                       "[varnix]\nforce_update_version = 7\n",
-                                       "m")
-                                       .repo;
+                                      "[_cat:b]\nname = Beta\n[_cat:a]\nname = Zeta\n"
+                                      "[z]\nsize = 1\ndescription = \"\"\"\ntwo\nlines\n\"\"\"\n[z.s]\nsize = 2.2\n"
+                                      "[varnix]\nforce_update_version = 7\n",
+                                      "m")
+                                      .repo;
   uini::StringSink sink;
   repo.Dump(sink);
   EXPECT_EQ(sink.text(),

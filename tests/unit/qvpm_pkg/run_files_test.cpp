@@ -37,10 +37,9 @@ TEST(AtomicTemporaries, NamesOfTheWriter) {
     const char* name;
     bool temporary;
   } rows[] = {
-      {"local.repo.tmp12_0", true},   {"vxmain.ini.tmp1_23", true}, {"a.tmp1_2.tmp3_4", true},
-      {"local.repo", false},          {".tmp12_0", false},          {"x.tmp12_", false},
-      {"x.tmp_0", false},             {"x.tmp12", false},           {"x.tmp12_0a", false},
-      {"notes.tmp", false},           {"x.tmp1-2_3", false},
+      {"local.repo.tmp12_0", true}, {"vxmain.ini.tmp1_23", true}, {"a.tmp1_2.tmp3_4", true}, {"local.repo", false},
+      {".tmp12_0", false},          {"x.tmp12_", false},          {"x.tmp_0", false},        {"x.tmp12", false},
+      {"x.tmp12_0a", false},        {"notes.tmp", false},         {"x.tmp1-2_3", false},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(uini::fsys::IsAtomicTemporary(row.name), row.temporary) << row.name;

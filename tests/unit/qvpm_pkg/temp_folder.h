@@ -22,7 +22,6 @@ class TempFolder : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-
  public:
   // A path below the folder, in the form the package manager's calls take.
   std::string path(const std::string& name) const { return (dir_ / name).string(); }

@@ -25,7 +25,8 @@ TEST(CatalogueKeys, Sha256BesideEverySha1ItKnows) {
       {"[p]\nsha1 = aa\nname = P\n", "[p]\nsha1 = aa\nsha256 = A256\nname = P\n"},
       {"[p]\r\n  sha1=bb  \r\n", "[p]\r\n  sha1=bb  \r\nsha256 = B256\n"},
       // an earlier publication's digest is replaced, an unknown archive gets none
-      {"[p]\nsha256 = old\nsha1 = aa\n[q]\nsha1 = cc\nsha256 = stale\n", "[p]\nsha1 = aa\nsha256 = A256\n[q]\nsha1 = cc\n"},
+      {"[p]\nsha256 = old\nsha1 = aa\n[q]\nsha1 = cc\nsha256 = stale\n",
+       "[p]\nsha1 = aa\nsha256 = A256\n[q]\nsha1 = cc\n"},
       {"[p]\nsha1 =\n", "[p]\nsha1 =\n"},
       // lines of a multi-line value and comments are text, not keys
       {"[p]\nnote = \"\"\"\nsha1 = aa\nsha256 = x\n\"\"\"\n; sha1 = aa\n",
@@ -122,8 +123,9 @@ struct Publishing : ::testing::Test {
   std::vector<std::pair<std::string, std::string>> publish(const std::string& catalogue) {
     writeFile(dir / "main.repo", catalogue);
     writeFile(dir / "icons", "icon bytes");
-    PublishOptions options{(dir / "main.repo").string(), (dir / "parts").string(), (dir / "icons").string(),
-                           seedFile(), (dir / "out").string(), baseKey};
+    PublishOptions options{(dir / "main.repo").string(), (dir / "parts").string(),
+                           (dir / "icons").string(),     seedFile(),
+                           (dir / "out").string(),       baseKey};
     std::string warning;
     const u::Error e = Publish(options, warning);
     EXPECT_FALSE(e) << e.text();

@@ -33,8 +33,7 @@ TEST(CataloguePage, EmbedsTheDataOnce) {
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
   EXPECT_EQ(count(page, "{{"), 0u);  // every marker filled
   EXPECT_EQ(count(page, json), 1u);
-  EXPECT_NE(page.find("<script type=\"application/json\" id=\"catalogue\">" + json + "</script>"),
-            std::string::npos);
+  EXPECT_NE(page.find("<script type=\"application/json\" id=\"catalogue\">" + json + "</script>"), std::string::npos);
   // Nothing is loaded from elsewhere, and only the page's own script and
   // style, named by their digests, may run.
   EXPECT_EQ(count(page, "src="), 0u);

@@ -26,12 +26,18 @@ TEST(JsonText, EscapesAndRepairs) {
       {"\xE2\x82\xAC \xF0\x9F\x98\x80", "\xE2\x82\xAC \xF0\x9F\x98\x80"},
       {"\xE2\x80\xA8|\xE2\x80\xA9", "\\u2028|\\u2029"},
       // Not UTF-8: each byte that starts no valid sequence becomes U+FFFD.
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},              // overlong "/"
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // overlong "/"
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // a surrogate
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
       {"cut \xD0", "cut \xEF\xBF\xBD"},
-      {"\xE2\x82" "x", "\xEF\xBF\xBD\xEF\xBF\xBD" "x"},
+      {"\xE2\x82"
+       "x",
+       "\xEF\xBF\xBD\xEF\xBF\xBD"
+       "x"},
   };
   for (const Case& c : cases) {
     std::string out = "[";

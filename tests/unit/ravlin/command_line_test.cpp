@@ -9,8 +9,7 @@ namespace {
 TEST(CommandLine, Tokenizer) {
   std::vector<std::u16string> tokens =
       TokenizeCommandLine(u"\"C:\\p q\\RAVLIN.exe\"  /ef vem(`cm_A B`) \"a b\"c x(<`q`` r`>) \"\" after");
-  std::vector<std::u16string> expected = {u"C:\\p q\\RAVLIN.exe", u"/ef", u"vem(`cm_A B`)", u"a bc",
-                                          u"x(<`q`` r`>)"};
+  std::vector<std::u16string> expected = {u"C:\\p q\\RAVLIN.exe", u"/ef", u"vem(`cm_A B`)", u"a bc", u"x(<`q`` r`>)"};
   EXPECT_EQ(tokens, expected);
 }
 
@@ -32,9 +31,9 @@ TEST(CommandLine, SwitchesTakeEffectInOrder) {
     const char16_t* token;
     std::int32_t delay;
     ExecMode mode;
-  } rows[] = {{u"/d", 0, ExecMode::Actions},      {u"/d=abc", 0, ExecMode::Actions},
+  } rows[] = {{u"/d", 0, ExecMode::Actions},        {u"/d=abc", 0, ExecMode::Actions},
               {u"-D=120x", 120, ExecMode::Actions}, {u"/d=-1", -1, ExecMode::Actions},
-              {u"/EI", 50, ExecMode::Items},       {u"/ef", 50, ExecMode::Functions},
+              {u"/EI", 50, ExecMode::Items},        {u"/ef", 50, ExecMode::Functions},
               {u"/ex", 50, ExecMode::Actions}};
   for (const Row& row : rows) {
     Harness h;

@@ -18,7 +18,8 @@ class FakeProfile : public Profile {
   bool write(std::u16string_view file, std::u16string_view section, std::u16string_view key,
              const std::u16string* value) override;
   void set(std::u16string_view file, std::u16string_view section, std::u16string_view key, std::u16string_view value);
-  std::optional<std::u16string> get(std::u16string_view file, std::u16string_view section, std::u16string_view key) const;
+  std::optional<std::u16string> get(std::u16string_view file, std::u16string_view section,
+                                    std::u16string_view key) const;
 
   std::map<std::u16string, std::u16string> entries;  // "file|section|key" in lower case
   bool failWrites = false;

@@ -35,9 +35,9 @@ TEST(IniPaths, ResolveHostSectionFile) {
     const char16_t* section;
     const char16_t* file;
   } rows[] = {
-      {u"", u"Layout", u"C:\\vx\\vxmain.ini"},      {u"", u"Colors", u"C:\\user\\alt.ini"},
-      {u"1", u"Layout", u"C:\\user\\alt.ini"},      {u"0", u"Colors", u"C:\\vx\\vxmain.ini"},
-      {u"cfg.ini", u"Colors", u"C:\\vx\\cfg.ini"},   {u"\\cfg.ini", u"Colors", u"C:\\cfg.ini"},
+      {u"", u"Layout", u"C:\\vx\\vxmain.ini"},           {u"", u"Colors", u"C:\\user\\alt.ini"},
+      {u"1", u"Layout", u"C:\\user\\alt.ini"},           {u"0", u"Colors", u"C:\\vx\\vxmain.ini"},
+      {u"cfg.ini", u"Colors", u"C:\\vx\\cfg.ini"},       {u"\\cfg.ini", u"Colors", u"C:\\cfg.ini"},
       {u"\\\\srv\\c.ini", u"Colors", u"\\\\srv\\c.ini"}, {u"D:\\c.ini", u"Colors", u"D:\\c.ini"},
       {u"%HOME%\\c.ini", u"Colors", u"C:\\home\\c.ini"},
   };
@@ -60,11 +60,19 @@ TEST(IniFunctions, StringAndNumericModes) {
     const char16_t* call;
     std::int32_t value;
   } rows[] = {
-      {u"ini(C:\\f.ini,s,five,5)", 1},     {u"ini(C:\\f.ini,s,six,#&4)", 4},   {u"ini(C:\\f.ini,s,six,5)", 0},
-      {u"ini(C:\\f.ini,s,word,`hello`)", 1}, {u"ini(C:\\f.ini,s,word,`hello`,,$8001)", 0},
-      {u"ini(C:\\f.ini,s,missing)", 1},    {u"ini(C:\\f.ini,s,missing,,x)", 0}, {u"ini()", 0},
-      {u"set_ini(C:\\f.ini,s,k,`x`)", 1},  {u"ini(C:\\f.ini,s,k,`x`)", 1},      {u"set_ini(C:\\f.ini,s,k)", 1},
-      {u"set_ini(C:\\f.ini,s,n,#+1)", 1},  {u"set_ini(C:\\f.ini,s,six,#^1)", 1},
+      {u"ini(C:\\f.ini,s,five,5)", 1},
+      {u"ini(C:\\f.ini,s,six,#&4)", 4},
+      {u"ini(C:\\f.ini,s,six,5)", 0},
+      {u"ini(C:\\f.ini,s,word,`hello`)", 1},
+      {u"ini(C:\\f.ini,s,word,`hello`,,$8001)", 0},
+      {u"ini(C:\\f.ini,s,missing)", 1},
+      {u"ini(C:\\f.ini,s,missing,,x)", 0},
+      {u"ini()", 0},
+      {u"set_ini(C:\\f.ini,s,k,`x`)", 1},
+      {u"ini(C:\\f.ini,s,k,`x`)", 1},
+      {u"set_ini(C:\\f.ini,s,k)", 1},
+      {u"set_ini(C:\\f.ini,s,n,#+1)", 1},
+      {u"set_ini(C:\\f.ini,s,six,#^1)", 1},
   };
   for (const Row& row : rows) EXPECT_EQ(h.eval(row.call), row.value) << U8(row.call);
   EXPECT_FALSE(h.profile.get(f, u"s", u"k"));
@@ -95,7 +103,7 @@ TEST(IniFunctions, AnUnsetHostFileIsNeverWritten) {
     EXPECT_EQ(h.eval(u"set_vxini(Colors,Y,5)"), 0) << U8(main);
     EXPECT_EQ(h.eval(u"set_vxini(Colors,Y,5,,0)"), 0) << U8(main);
     EXPECT_TRUE(h.profile.entries.empty()) << U8(main);
-    EXPECT_EQ(h.eval(u"vxini(Layout,X)"), 1) << U8(main);     // reads give the defaults
+    EXPECT_EQ(h.eval(u"vxini(Layout,X)"), 1) << U8(main);      // reads give the defaults
     EXPECT_EQ(h.eval(u"vxini(Layout,X,#+1)"), 1) << U8(main);  // the numeric default is 0
     EXPECT_TRUE(h.errors().empty()) << U8(main);
   }

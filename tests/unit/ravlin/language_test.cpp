@@ -15,15 +15,15 @@ TEST(FunctionText, GroupSelectionApplyVerifyAndUndo) {
     const char16_t* undo;
     std::int32_t var9;  // what the applied group stored
   } rows[] = {
-      {u"varset(9,1),,`u a`", 1, u"u a", 1},                        // no check: applied and recorded
-      {u"varset(9,1),0,A|varset(9,2),1,B", 1, u"", 2},              // second selects; its check still holds
-      {u"varset(9,1),0,A|varset(9,2),0,B", 0, u"", 0},              // nothing selected
-      {u"varset(9,3),1,A", 1, u"", 3},                              // check still holds after: not recorded
-      {u"varset(8,0)varset(9,3),varget(8),A", 1, u"A", 3},          // check no longer holds: recorded
-      {u"varset(9,4),1,A,varget(9)==4", 1, u"A", 4},                // undo-check decides
-      {u"varset(9,4),0,A,1|varset(9,5),,B,0", 1, u"", 5},           // undo-check 0: not recorded
-      {u"varset(9,1)0()varset(9,6),,A", 0, u"A", 6},                // a zero call, later calls still run
-      {u"varset(9,1),1,A,1,varset(9,7)", 1, u"A", 1},               // a fifth field starts the next group
+      {u"varset(9,1),,`u a`", 1, u"u a", 1},                // no check: applied and recorded
+      {u"varset(9,1),0,A|varset(9,2),1,B", 1, u"", 2},      // second selects; its check still holds
+      {u"varset(9,1),0,A|varset(9,2),0,B", 0, u"", 0},      // nothing selected
+      {u"varset(9,3),1,A", 1, u"", 3},                      // check still holds after: not recorded
+      {u"varset(8,0)varset(9,3),varget(8),A", 1, u"A", 3},  // check no longer holds: recorded
+      {u"varset(9,4),1,A,varget(9)==4", 1, u"A", 4},        // undo-check decides
+      {u"varset(9,4),0,A,1|varset(9,5),,B,0", 1, u"", 5},   // undo-check 0: not recorded
+      {u"varset(9,1)0()varset(9,6),,A", 0, u"A", 6},        // a zero call, later calls still run
+      {u"varset(9,1),1,A,1,varset(9,7)", 1, u"A", 1},       // a fifth field starts the next group
   };
   for (const Row& row : rows) {
     Harness h;

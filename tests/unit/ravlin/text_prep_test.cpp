@@ -48,8 +48,7 @@ TEST(TextPrep, SplitsTopLevelArguments) {
 
 TEST(TextPrep, SubstitutesParametersOnce) {
   std::u16string args = PrepareText(u"a,`b,c`,d", true);
-  EXPECT_EQ(SubstituteParameters(u"#0:#1:#2:#3:#4:#10:#x:`#1`", u"X", args),
-            u"X:a:\vb,c\v:d::a0:#x:`a`");
+  EXPECT_EQ(SubstituteParameters(u"#0:#1:#2:#3:#4:#10:#x:`#1`", u"X", args), u"X:a:\vb,c\v:d::a0:#x:`a`");
   EXPECT_EQ(SubstituteParameters(u"#1#1", u"X", u"#1"), u"#1#1");
 }
 

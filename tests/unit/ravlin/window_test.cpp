@@ -12,7 +12,7 @@ constexpr WindowHandle kHost = 0x100;
 struct WindowHarness : Harness {
   WindowHarness() {
     windows.windows = {{kHost, 0, u"TVARNIX", u"Varnix", 10},
-                       {0x200, 0, u"TDlgCustomColors", u"Colors", 99},   // another process
+                       {0x200, 0, u"TDlgCustomColors", u"Colors", 99},  // another process
                        {0x300, 0, u"TDlgCustomColors", u"Colors", 10},
                        {0x310, 0x300, u"Button", u"OK", 10},
                        {0x320, 0x310, u"Edit", u"", 10, false},
@@ -32,7 +32,9 @@ TEST(Window, VemBytesByHostVersion) {
   EXPECT_EQ(h.runText(u"vem(`cm_ReloadBarIcons`,1)"), 1);
   ASSERT_EQ(h.windows.copies.size(), 3u);
   EXPECT_EQ(h.windows.copies[0].tag, host::kCopyDataCommand);
-  EXPECT_EQ(h.block(0), std::string("\xEF\xBB\xBF" "cm_UnloadPlugins\0\0", 21));
+  EXPECT_EQ(h.block(0), std::string("\xEF\xBB\xBF"
+                                    "cm_UnloadPlugins\0\0",
+                                    21));
   EXPECT_EQ(h.block(1), std::string("cm_UnloadPlugins\0\0\0\0\0", 21));
   EXPECT_EQ(h.windows.copies[0].mode, 0);
   EXPECT_EQ(h.windows.copies[2].mode, -1);
@@ -43,9 +45,16 @@ TEST(Window, VcdBytes) {
   h.runText(u"vcd(`C:\\a`,`D:\\b`,`s`)");
   h.runText(u"vcd(`C:\\a`,,)");
   EXPECT_EQ(h.windows.copies[0].tag, host::kCopyDataChangeDir);
-  std::string first("\xEF\xBB\xBF" "C:\\a\r\xEF\xBB\xBF" "D:\\b\0S\0", 18);
+  std::string first(
+      "\xEF\xBB\xBF"
+      "C:\\a\r\xEF\xBB\xBF"
+      "D:\\b\0S\0",
+      18);
   EXPECT_EQ(h.block(0), first + std::string(8, '\0'));
-  std::string second("\xEF\xBB\xBF" "C:\\a\r\0\0", 10);
+  std::string second(
+      "\xEF\xBB\xBF"
+      "C:\\a\r\0\0",
+      10);
   EXPECT_EQ(h.block(1), second + std::string(12, '\0'));
 }
 
@@ -111,8 +120,8 @@ TEST(Window, MoveShowRedrawAndStyles) {
   struct Row {
     const char16_t* call;
     std::int32_t value;
-  } rows[] = {{u"style(#&$C00000)", 1}, {u"style(#&$100)", 0}, {u"style($C00000)", 1}, {u"style(5)", 0},
-              {u"style(,#&8)", 1},      {u"style()", 0}};
+  } rows[] = {{u"style(#&$C00000)", 1}, {u"style(#&$100)", 0}, {u"style($C00000)", 1},
+              {u"style(5)", 0},         {u"style(,#&8)", 1},   {u"style()", 0}};
   for (const Row& row : rows) EXPECT_EQ(h.eval(row.call), row.value) << U8(row.call);
   EXPECT_EQ(h.eval(u"set_style(#&~$C00000|1,0)"), 1);
   EXPECT_EQ(h.windows.mainStyle, 1);
