@@ -220,10 +220,19 @@ class DelayRelay:
 
     def __enter__(self):
         self.listener.listen(16)
-        threading.Thread(target=self._accept, daemon=True).start()
+        self._acceptor = threading.Thread(target=self._accept, daemon=True)
+        self._acceptor.start()
         return self
 
     def __exit__(self, *exc):
+        # close() alone leaves the thread blocked in accept on a descriptor
+        # number that the next listener of the process is given: it would take
+        # that listener's connections. shutdown wakes it first.
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self._acceptor.join(timeout=10)
         self.listener.close()
 
     def cut_next(self):

@@ -294,6 +294,9 @@ class PackageServer:
         self._http = (_Http6 if ipv6 else http.server.ThreadingHTTPServer)((self.host, 0), _Handler)
         self._http.daemon_threads = True
         self._http.owner = self
+        # A listener that never blocks in accept: when a connection it was told
+        # of is gone, serve_forever goes back to waiting, so shutdown() returns.
+        self._http.socket.setblocking(False)
         self._thread = threading.Thread(target=self._http.serve_forever, daemon=True)
 
     @property
