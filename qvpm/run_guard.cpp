@@ -24,6 +24,9 @@ sysinfo::RunLock& runLock() {
 
 void GuardRun(const pkgman::State& state, int attempts) {
   const std::string path = uini::fsys::NativePath(pkgman::RunLockPath(state));
+  // A tree whose user folder is not there yet (natively the program's folder
+  // may differ from it in case) gets it now, as the run's first write would.
+  (void)uini::fsys::MakeDirs(state.userDir);  // a folder that cannot be made shows in the lock's error
   for (int attempt = 0; attempt < attempts; ++attempt) {
     if (attempt > 0) {
       u::Delay(kRetryPauseMs);

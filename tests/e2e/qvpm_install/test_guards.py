@@ -35,6 +35,7 @@ class Prompted:
         self.pid, self.master = pty.fork()
         if self.pid == 0:
             os.execv(qvtest.exe("qvpm"), [qvtest.exe("qvpm")] + self.args)
+        self.reaped = False
         deadline = time.monotonic() + 60
         while b"OK?" not in self.terminal and time.monotonic() < deadline:
             if select.select([self.master], [], [], 0.1)[0]:
@@ -72,10 +73,17 @@ class Prompted:
             os.kill(self.pid, signal.SIGKILL)
             _, status = os.waitpid(self.pid, 0)
         os.close(self.master)
+        self.reaped = True
         return os.waitstatus_to_exitcode(status)
 
     def __exit__(self, *exc):
-        if qvtest.IS_WINDOWS and self.proc.poll() is None:
+        # A test that failed inside the block would leave the run at its
+        # question, holding the tree's lock and counting as another instance
+        # for every test after it.
+        if qvtest.IS_WINDOWS:
+            if self.proc.poll() is None:
+                self.kill()
+        elif not self.reaped:
             self.kill()
 
 

@@ -46,8 +46,10 @@ def test_what_a_killed_run_left_is_removed_and_a_live_run_keeps_its_own(site, tm
     # The update waits at its question with the archive fetched and staged.
     with Prompted(tree, ["-i", "ed"]) as first:
         assert len(marked_folders(folder)) == 2, os.listdir(folder)
+        # Archives are fetched into the tree's kept transfers, so the run may
+        # have no archive folder of its own; whatever it has must survive.
         runs = sorted(temp.glob("qvtmp-*"))
-        assert len(runs) == 2
+        assert temp / "qvtmp-mine" in runs and len(runs) <= 2
         list_other()  # another tree's run while the first lives
         assert sorted(temp.glob("qvtmp-*")) == runs
         assert first.kill() != 0
