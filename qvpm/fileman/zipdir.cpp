@@ -35,18 +35,23 @@ u::Error copyEntry(ZipArchive& archive, const ZipEntry& entry, const u::NativePa
   if (u::Error e = archive.openEntry(entry, reader)) {
     return e;
   }
-  u::disk::FileOut file;
-  u::Error failure = file.create(target);
-  while (!failure) {
-    std::size_t got = 0;
-    failure = reader->read(buffer.data(), buffer.size(), got);
-    if (failure || got == 0) {
-      break;
+  u::Error failure;
+  {
+    // Closed at the end of this block: Windows does not delete a file that
+    // is still open.
+    u::disk::FileOut file;
+    failure = file.create(target);
+    while (!failure) {
+      std::size_t got = 0;
+      failure = reader->read(buffer.data(), buffer.size(), got);
+      if (failure || got == 0) {
+        break;
+      }
+      failure = file.write(buffer.data(), got);
     }
-    failure = file.write(buffer.data(), got);
-  }
-  if (!failure) {
-    failure = file.finish(entry.modified, entry.mode, u::disk::SyncsEachFile());
+    if (!failure) {
+      failure = file.finish(entry.modified, entry.mode, u::disk::SyncsEachFile());
+    }
   }
   (void)reader->close();  // a damaged entry showed in its last read
   if (failure) {

@@ -114,7 +114,13 @@ Error RemoveEmptyDir(const NativePath& path) {
 Error ListDir(const NativePath& path, std::vector<std::string>& names) {
   names.clear();
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((longForm(path) + L"\\*").c_str(), &found);
+  // The long form is taken as it stands: a folder given with its separator at
+  // the end must not become "dir\\*", which names nothing.
+  std::wstring pattern = longForm(path);
+  while (pattern.size() > 4 && pattern.back() == L'\\') {
+    pattern.pop_back();
+  }
+  HANDLE search = FindFirstFileW((pattern + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     return lastError("list", path);
   }

@@ -224,8 +224,9 @@ u::Error WriteSignedCatalogue(const std::string& catalogue, const std::string& s
   ZipWriter zip(*sink);
   u::Error e = zip.addBytes(ZipItem{"main.repo"}, catalogue);
   if (!e) e = zip.addBytes(ZipItem{"main.repo.sig", 0644, 1700000000, false}, signature);
-  if (!e && secondSignature)
+  if (!e && secondSignature) {
     e = zip.addBytes(ZipItem{pkgman::kSecondSignatureEntry, 0644, 1700000000, false}, signature2);
+  }
   if (!e && secondSignature) e = zip.addBytes(ZipItem{signerKeyEntry(), 0644, 1700000000, false}, publicKey);
   if (!e) e = zip.finish();
   if (!e) e = sink->close();
