@@ -219,6 +219,9 @@ std::vector<PackagePtr> Merge(Repository& main, const Repository& local) {
       }
       result.push_back(found->second);
     }
+    if (&m == q.get()) {
+      continue;  // a package installed in this run is the catalogue's own: its state keys are there already
+    }
     for (const auto& [key, value] : q->extra) {
       if (key.starts_with("_") && !key.starts_with("__")) {
         m.extra.insert_or_assign(key, value);
