@@ -8,7 +8,7 @@ import os
 import pytest
 
 import qvtest
-from catalog import Catalogue
+from catalog import Catalogue, make_tree
 from netparts import MIRROR_NAME, Nginx, TestCA
 
 # The host name the tests use for loopback: wine's WinHTTP checks DNS names of a
@@ -69,6 +69,15 @@ def start_mirror(tmp_path, sites):
     work = tmp_path / "work"
     (work / "served").mkdir(parents=True)
     return work, Nginx(tmp_path / "nginx", work / "served", sites)
+
+
+@pytest.fixture
+def mirror(tmp_path, pki):
+    """An nginx serving the test CA's sites: (work folder, nginx, host tree, environment)."""
+    _, sites, env = pki
+    work, nginx = start_mirror(tmp_path, sites)
+    with nginx:
+        yield work, nginx, make_tree(tmp_path / "host"), env
 
 
 def catalogue(work, url, packages=("ed",), size=0):

@@ -9,7 +9,7 @@ import pytest
 
 import qvtest
 from catalog import make_tree, qvpm
-from nethelp import HOST, WORDS, catalogue, pki, set_meta, start_mirror  # noqa: F401 (pki is a fixture)
+from nethelp import HOST, WORDS, catalogue, mirror, pki, set_meta, start_mirror  # noqa: F401 (fixtures)
 from netparts import DelayRelay, free_port, full_backlog
 
 
@@ -18,14 +18,6 @@ def refusal_words(site):
     (12157) and neither the secure-failure flags nor the certificate itself, so
     there only that much can be said; Windows and curl say which check failed."""
     return "the TLS handshake failed (error 12157" if qvtest.IS_WINDOWS else WORDS[site] + " ("
-
-
-@pytest.fixture
-def mirror(tmp_path, pki):
-    _, sites, env = pki
-    work, nginx = start_mirror(tmp_path, sites)
-    with nginx:
-        yield work, nginx, make_tree(tmp_path / "host"), env
 
 
 def log_lines(nginx, pattern):

@@ -14,20 +14,12 @@ import pytest
 
 import qvtest
 from catalog import Catalogue, make_tree, qvpm
-from nethelp import HOST, WORDS, catalogue, pki, set_meta, start_mirror  # noqa: F401 (pki is a fixture)
+from nethelp import HOST, WORDS, catalogue, mirror, pki, set_meta, start_mirror  # noqa: F401 (fixtures)
 from netparts import MIRROR_NAME, DelayRelay, TinyProxy
 from pkgserver import PackageServer
 
 INTERNET_SETTINGS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections"
 PROXY_VARIABLES = ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY")
-
-
-@pytest.fixture
-def mirror(tmp_path, pki):
-    _, sites, env = pki
-    work, nginx = start_mirror(tmp_path, sites)
-    with nginx:
-        yield work, nginx, make_tree(tmp_path / "host"), env
 
 
 def connects(proxy, port):
