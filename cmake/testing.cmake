@@ -30,12 +30,18 @@ function(qv_add_unit_test name)
   if(NOT QV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  # RESOURCE_LOCK: tests that run a built program which allows one instance at a
+  # time share the e2e suites' lock, or the two refuse each other's runs.
+  cmake_parse_arguments(arg "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} qv_gtest)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(lock)
+  if(arg_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS unit ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES LABELS unit ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${lock})
 endfunction()
 
 # A helper program of the tests, built into <build>/tests where the e2e helpers

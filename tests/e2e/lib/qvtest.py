@@ -272,6 +272,16 @@ def boxwatch(target, press=None, press_id=None, timeout=20.0, cls=None, title=No
     return result
 
 
+def release_modifiers():
+    """Releases what the wine session's keyboard still holds down. A chord typed on
+    the display (Alt+F4) that closes the window under the pointer loses its key
+    releases with the window, and the session then keeps Alt down for every key
+    sent later; callers that type chords, and every host started, run this."""
+    if IS_WINDOWS:
+        code, out, err = run("keyreset", timeout=60)
+        assert code == 0, err
+
+
 def run_answering(prog, args=(), press="OK", timeout=120, box_timeout=30.0, env=None,
                   cwd=None, box_target=None, **box_options):
     """Runs a program that shows a box, answers the box with boxwatch while the
@@ -356,6 +366,7 @@ class HostSim:
         return args + [str(a) for a in extra]
 
     def start(self):
+        release_modifiers()
         name = "hostsim800" if self.version == "8.0.0" else "hostsim"
         self._proc = start(name, ["--log", winpath(self.log)] + self._args, env=self._env,
                            cwd=self._cwd, stdin=subprocess.PIPE)

@@ -85,6 +85,8 @@ class Keyboard:
     def keys(self, *names):
         subprocess.run(["xdotool", "key", "--delay", "100", *names], env=self.env, check=True)
         time.sleep(0.5)  # let the program take them before the next step
+        if any("+" in name for name in names):
+            qvtest.release_modifiers()
 
     def type_text(self, text):
         subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.env, check=True)

@@ -62,6 +62,8 @@ class Window:
         # Without a window manager the keyboard follows the pointer: keep it on the window.
         subprocess.run(["xdotool", "mousemove", "60", "60"], env=self.env, check=True)
         subprocess.run(["xdotool", "key", "--delay", "80", *names], env=self.env, check=True)
+        if any("+" in name for name in names):
+            qvtest.release_modifiers()
 
     def type_text(self, text):
         subprocess.run(["xdotool", "mousemove", "60", "60"], env=self.env, check=True)
