@@ -153,7 +153,7 @@ UnzipResult Unzip(const std::string& archivePath, const std::string& destination
       break;
     }
   }
-  archive->close();
+  (void)archive->close();  // only read: what the read found is what counts
   return result;
 }
 
