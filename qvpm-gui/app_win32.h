@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ struct App {
   std::wstring benchLog;  // timings are written here when given (--bench-log <file>)
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   bool firstRowsLogged = false;
+  std::chrono::steady_clock::time_point keyAt;  // when the last key came from the queue
+  // When the key that changed the filter's text came; cleared once the list shows it.
+  std::optional<std::chrono::steady_clock::time_point> editedAt;
 
   Session session;
   View view;

@@ -4,6 +4,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <chrono>
+
 #include "common/win32/wide.h"
 #include "qvpm-gui/app_win32.h"
 #include "qvpm-gui/keys_win32.h"
@@ -46,6 +48,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
   qvgui::RunNext(app);
   MSG message{};
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (message.message == WM_KEYDOWN) {
+      app.keyAt = std::chrono::steady_clock::now();
+    }
     if (qvgui::HandleKey(app, message)) {
       continue;
     }

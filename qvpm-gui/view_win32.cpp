@@ -47,6 +47,10 @@ void ApplyFilter(App& app) {
   // Written after the measured span: a file append under wine costs milliseconds itself.
   BenchMark(app, "filter-rows", std::chrono::duration<double, std::milli>(filtered - begin).count());
   BenchMark(app, "filter", std::chrono::duration<double, std::milli>(painted - begin).count());
+  if (app.editedAt) {
+    BenchMark(app, "keystroke", std::chrono::duration<double, std::milli>(painted - *app.editedAt).count());
+    app.editedAt.reset();
+  }
 }
 
 void FillCategories(App& app) {

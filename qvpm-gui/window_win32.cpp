@@ -128,6 +128,7 @@ void onCommand(App& app, int id, int code) {
   switch (id) {
     case kFilterId:
       if (code == CBN_EDITCHANGE) {
+        app.editedAt = app.keyAt;
         ApplyFilter(app);
       } else if (code == CBN_SELCHANGE) {
         const int index = static_cast<int>(SendMessageW(app.filter, CB_GETCURSEL, 0, 0));
