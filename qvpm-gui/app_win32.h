@@ -53,6 +53,7 @@ struct App {
 
   Session session;
   View view;
+  RowFilter rowFilter;
   std::vector<int> shown;        // rows of the model in the list, in order
   std::set<std::string> marked;  // ids marked with Space
   std::string output;            // the running qvpm's output so far
@@ -66,7 +67,10 @@ void SetFonts(App& app);
 
 // view_win32.cpp
 std::wstring FilterText(const App& app);
-void ApplyFilter(App& app);
+// A filter's change redraws the lines that show another row; a rebuilt model, whose
+// rows may say other things under the same index, redraws every line.
+enum class Redraw { changedLines, everyLine };
+void ApplyFilter(App& app, Redraw redraw = Redraw::changedLines);
 void FillCategories(App& app);
 void ShowDetailsText(App& app);
 void GetRowText(App& app, int item, int column, wchar_t* buffer, int size);

@@ -39,8 +39,9 @@ std::string joined(const std::vector<std::string>& ids) {
 
 void afterChange(App& app) {
   if (app.session.ModelChanged()) {
+    app.rowFilter.Forget();
     FillCategories(app);
-    ApplyFilter(app);
+    ApplyFilter(app, Redraw::everyLine);
   }
 }
 
@@ -134,6 +135,7 @@ void OnDone(App& app, DWORD status) {
   }
   if (kind == StepKind::install || kind == StepKind::remove) {
     app.marked.clear();
+    InvalidateRect(app.list, nullptr, FALSE);  // the marks' ticks go
   }
   afterChange(app);
   RunNext(app);

@@ -2,10 +2,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "common/win32/wide.h"
 #include "qvpm-gui/app_win32.h"
+#include "qvpm-gui/row_diff.h"
 
 namespace qvgui {
 namespace {
@@ -25,6 +27,34 @@ std::wstring installedText(const PackageRow& row) {
   return text;
 }
 
+// Lines that show a row are the list's to redraw; below the last row there is only
+// the background, which the list leaves alone when its count shrinks by fewer lines
+// than it shows, so that part is cleared here.
+void redrawLines(App& app, const std::vector<LineRun>& runs) {
+  const int count = static_cast<int>(app.shown.size());
+  for (const LineRun& run : runs) {
+    if (run.begin < count) {
+      ListView_RedrawItems(app.list, run.begin, std::min(run.end, count) - 1);
+    }
+  }
+  if (runs.empty() || runs.back().end <= count) {
+    return;
+  }
+  RECT client{};
+  GetClientRect(app.list, &client);
+  RECT below = client;
+  if (count > 0) {
+    RECT last{};
+    ListView_GetItemRect(app.list, count - 1, &last, LVIR_BOUNDS);
+    below.top = std::max(last.bottom, client.top);
+  } else {
+    RECT header{};
+    GetWindowRect(ListView_GetHeader(app.list), &header);
+    below.top = header.bottom - header.top;
+  }
+  InvalidateRect(app.list, &below, TRUE);
+}
+
 }  // namespace
 
 std::wstring FilterText(const App& app) {
@@ -35,13 +65,26 @@ std::wstring FilterText(const App& app) {
   return text;
 }
 
-void ApplyFilter(App& app) {
+void ApplyFilter(App& app, Redraw redraw) {
   const auto begin = std::chrono::steady_clock::now();
   const std::string query = win32::Narrow(FilterText(app));
-  app.shown = FilterRows(app.session.GetModel(), app.view, query);
+  const std::vector<int> before = std::move(app.shown);
+  app.shown = app.rowFilter.Apply(app.session.GetModel(), app.view, query);
   const auto filtered = std::chrono::steady_clock::now();
-  ListView_SetItemCountEx(app.list, static_cast<int>(app.shown.size()), LVSICF_NOSCROLL);
-  InvalidateRect(app.list, nullptr, FALSE);
+  const int top = ListView_GetTopIndex(app.list);
+  const int end = top + ListView_GetCountPerPage(app.list) + 1;  // with a line shown in part
+  // A new count costs the list its scroll bar's redraw, milliseconds under wine, so an
+  // unchanged one is not set again. Told a count, the list draws again only the lines
+  // between the old and the new one; those above that which show another row are said
+  // below, the rest keep their pixels.
+  if (app.shown.size() != before.size()) {
+    ListView_SetItemCountEx(app.list, static_cast<int>(app.shown.size()), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+  }
+  if (redraw == Redraw::everyLine || ListView_GetTopIndex(app.list) != top) {
+    InvalidateRect(app.list, nullptr, TRUE);
+  } else {
+    redrawLines(app, ChangedLines(before, app.shown, top, end));
+  }
   UpdateWindow(app.list);
   const auto painted = std::chrono::steady_clock::now();
   // Written after the measured span: a file append under wine costs milliseconds itself.
