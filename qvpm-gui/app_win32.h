@@ -54,6 +54,7 @@ struct App {
   Session session;
   View view;
   RowFilter rowFilter;
+  bool filterPending = false;    // the filter's text changed and the list does not show it yet
   std::vector<int> shown;        // rows of the model in the list, in order
   std::set<std::string> marked;  // ids marked with Space
   std::string output;            // the running qvpm's output so far

@@ -51,11 +51,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
     if (message.message == WM_KEYDOWN) {
       app.keyAt = std::chrono::steady_clock::now();
     }
-    if (qvgui::HandleKey(app, message)) {
-      continue;
+    // Keys typed faster than the list redraws change the filter's text one by one and
+    // the list once; anything else finds the list as the text says.
+    if (app.filterPending && !qvgui::TypingIntoFilter(app, message)) {
+      qvgui::ApplyFilter(app);
     }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+    if (!qvgui::HandleKey(app, message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (app.filterPending && !qvgui::MoreTypingWaits(app)) {
+      qvgui::ApplyFilter(app);
+    }
   }
   return 0;
 }

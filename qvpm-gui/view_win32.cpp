@@ -67,6 +67,7 @@ std::wstring FilterText(const App& app) {
 
 void ApplyFilter(App& app, Redraw redraw) {
   const auto begin = std::chrono::steady_clock::now();
+  app.filterPending = false;
   const std::string query = win32::Narrow(FilterText(app));
   const std::vector<int> before = std::move(app.shown);
   app.shown = app.rowFilter.Apply(app.session.GetModel(), app.view, query);

@@ -128,8 +128,11 @@ void onCommand(App& app, int id, int code) {
   switch (id) {
     case kFilterId:
       if (code == CBN_EDITCHANGE) {
-        app.editedAt = app.keyAt;
-        ApplyFilter(app);
+        // Filtered by the message loop once no more typing waits.
+        if (!app.filterPending) {
+          app.filterPending = true;
+          app.editedAt = app.keyAt;
+        }
       } else if (code == CBN_SELCHANGE) {
         const int index = static_cast<int>(SendMessageW(app.filter, CB_GETCURSEL, 0, 0));
         if (index >= 0 && index < static_cast<int>(app.history.size())) {

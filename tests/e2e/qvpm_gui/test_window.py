@@ -100,6 +100,28 @@ def test_details_marks_and_updating_everything(site):
     assert window.close() == 0
 
 
+def test_keys_right_after_typing_act_on_the_filtered_list(site):
+    """Typed without a pause, the letters may reach the list together; an Ins that
+    follows at once still finds it filtered (the selection's line is then Wget's)."""
+    cat, root = site
+    window = Window(root)
+    window.start()
+    window.wait(lambda s: s["status"].startswith("Каталог ещё не загружен"), "no catalogue yet")
+    window.keys("F5")
+    window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 0, обновлений: 0", "the catalogue")
+    window.keys("Down")  # Ed Pro selected; the letters typed in the list go to the filter
+    window.wait(lambda s: s["selected"] == [0] and s["list_has_focus"], "the first line selected")
+    subprocess.run(["xdotool", "mousemove", "60", "60", "key", "--delay", "0", "w", "g", "e", "t", "Insert"],
+                   env=window.env, check=True)
+    state = window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 1, обновлений: 0", "one installed")
+    assert names(state) == ["Wget"] and row(state, "Wget")[2] == "1.0"
+    assert "> qvpm -i wget\n" in state["log"].replace("\r\n", "\n")
+    window.keys("Escape")
+    state = window.wait(lambda s: len(s["rows"]) == 3, "the whole list again")
+    assert [r[2] for r in state["rows"]] == ["", "", "1.0"]
+    assert window.close() == 0
+
+
 def test_closing_while_qvpm_works_asks_and_a_failing_source_is_told(site):
     cat, root = site
     window = Window(root)
