@@ -241,10 +241,15 @@ void Layout(App& app) {
   MoveWindow(app.list, left + gap, top, width - left - detailsWidth - 2 * gap, middle, TRUE);
   MoveWindow(app.details, width - detailsWidth, top, detailsWidth - gap, middle, TRUE);
   MoveWindow(app.log, gap, top + middle + gap, width - 2 * gap, logHeight - gap, TRUE);
+  // The columns leave room for the vertical scroll bar whether it shows or not: sized
+  // to an empty list, they would overflow once the rows come and bring a horizontal
+  // bar over the last line.
   RECT listRect{};
   GetClientRect(app.list, &listRect);
+  const bool barShown = (GetWindowLongPtrW(app.list, GWL_STYLE) & WS_VSCROLL) != 0;
+  const int rowWidth = listRect.right - (barShown ? 0 : GetSystemMetrics(SM_CXVSCROLL));
   for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
-    ListView_SetColumnWidth(app.list, i, listRect.right * kColumns[i].percent / 100);
+    ListView_SetColumnWidth(app.list, i, rowWidth * kColumns[i].percent / 100);
   }
 }
 
