@@ -31,6 +31,7 @@ def test_catalogue_filter_install_remove_and_update(site):
 
     window.type_text("WGE")  # case does not matter
     window.wait(lambda s: s["filter"] == "WGE" and names(s) == ["Wget"], "the filtered list")
+    window.screenshot("filtered.png")  # the two lines below the one left are cleared
 
     window.keys("Down", "Insert")
     state = window.wait(lambda s: row(s, "Wget")[2] == "1.0", "wget installed")
@@ -118,6 +119,7 @@ def test_keys_right_after_typing_act_on_the_filtered_list(site):
     assert "> qvpm -i wget\n" in state["log"].replace("\r\n", "\n")
     window.keys("Escape")
     state = window.wait(lambda s: len(s["rows"]) == 3, "the whole list again")
+    window.screenshot("unfiltered.png")
     assert [r[2] for r in state["rows"]] == ["", "", "1.0"]
     assert window.close() == 0
 
