@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qvpm-gui/filter.h"
+#include "qvpm-gui/selection.h"
 #include "qvpm-gui/session.h"
 
 namespace qvgui {
@@ -70,8 +71,12 @@ void SetFonts(App& app);
 std::wstring FilterText(const App& app);
 // A filter's change redraws the lines that show another row; a rebuilt model, whose
 // rows may say other things under the same index, redraws every line.
+// The selection follows its packages to their new lines; `kept` gives them when the
+// model under the old lines is already rebuilt (else they are read from the list).
 enum class Redraw { changedLines, everyLine };
-void ApplyFilter(App& app, Redraw redraw = Redraw::changedLines);
+void ApplyFilter(App& app, Redraw redraw = Redraw::changedLines, const ChosenPackages* kept = nullptr);
+// The packages on the list's selected and focused lines.
+ChosenPackages ChosenInList(const App& app);
 void FillCategories(App& app);
 void ShowDetailsText(App& app);
 void GetRowText(App& app, int item, int column, wchar_t* buffer, int size);

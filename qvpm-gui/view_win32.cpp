@@ -8,6 +8,7 @@
 #include "common/win32/wide.h"
 #include "qvpm-gui/app_win32.h"
 #include "qvpm-gui/row_diff.h"
+#include "qvpm-gui/selection.h"
 
 namespace qvgui {
 namespace {
@@ -55,7 +56,49 @@ void redrawLines(App& app, const std::vector<LineRun>& runs) {
   InvalidateRect(app.list, &below, TRUE);
 }
 
+ChosenLines chosenLines(const App& app) {
+  ChosenLines lines;
+  lines.focused = ListView_GetNextItem(app.list, -1, LVNI_FOCUSED);
+  if (ListView_GetSelectedCount(app.list) == 0) {
+    return lines;
+  }
+  for (int item = ListView_GetNextItem(app.list, -1, LVNI_SELECTED); item >= 0;
+       item = ListView_GetNextItem(app.list, item, LVNI_SELECTED)) {
+    lines.selected.push_back(item);
+  }
+  return lines;
+}
+
+// Moves the list's selection and focus from the lines `before` to `after`, item by
+// item: a state set on every line at once walks the whole list. Lines that keep their
+// state are left alone, so their pixels stay; a focus that moved is brought into view.
+void moveChosen(App& app, const ChosenLines& before, const ChosenLines& after) {
+  if (before == after) {
+    return;
+  }
+  for (int line : before.selected) {
+    ListView_SetItemState(app.list, line, 0, LVIS_SELECTED);
+  }
+  if (before.focused >= 0) {
+    ListView_SetItemState(app.list, before.focused, 0, LVIS_FOCUSED);
+  }
+  for (int line : after.selected) {
+    ListView_SetItemState(app.list, line, LVIS_SELECTED, LVIS_SELECTED);
+  }
+  if (after.focused >= 0) {
+    ListView_SetItemState(app.list, after.focused, LVIS_FOCUSED, LVIS_FOCUSED);
+    ListView_SetSelectionMark(app.list, after.focused);
+    if (after.focused != before.focused) {
+      ListView_EnsureVisible(app.list, after.focused, FALSE);
+    }
+  }
+}
+
 }  // namespace
+
+ChosenPackages ChosenInList(const App& app) {
+  return PackagesOnLines(app.session.GetModel(), app.shown, chosenLines(app));
+}
 
 std::wstring FilterText(const App& app) {
   const int length = GetWindowTextLengthW(app.filter);
@@ -65,10 +108,15 @@ std::wstring FilterText(const App& app) {
   return text;
 }
 
-void ApplyFilter(App& app, Redraw redraw) {
+void ApplyFilter(App& app, Redraw redraw, const ChosenPackages* kept) {
   const auto begin = std::chrono::steady_clock::now();
   app.filterPending = false;
   const std::string query = win32::Narrow(FilterText(app));
+  // The list keeps its selection on line numbers; the packages on those lines are
+  // found again in the new rows.
+  const ChosenLines chosenBefore = chosenLines(app);
+  const ChosenPackages chosen =
+      kept != nullptr ? *kept : PackagesOnLines(app.session.GetModel(), app.shown, chosenBefore);
   const std::vector<int> before = std::move(app.shown);
   app.shown = app.rowFilter.Apply(app.session.GetModel(), app.view, query);
   const auto filtered = std::chrono::steady_clock::now();
@@ -81,6 +129,7 @@ void ApplyFilter(App& app, Redraw redraw) {
   if (app.shown.size() != before.size()) {
     ListView_SetItemCountEx(app.list, static_cast<int>(app.shown.size()), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
   }
+  moveChosen(app, chosenBefore, LinesOfPackages(app.session.GetModel(), app.shown, chosen));
   if (redraw == Redraw::everyLine || ListView_GetTopIndex(app.list) != top) {
     InvalidateRect(app.list, nullptr, TRUE);
   } else {

@@ -196,3 +196,35 @@ def test_large_fonts_scale_the_rows(site):
     finally:
         set_logical_dpi(None)
     assert large["row_height"] >= normal * 13 // 10, (normal, large["row_height"])
+
+
+def test_the_selection_follows_its_package_when_the_rows_change(site):
+    """The list selects packages, not line numbers: Wget selected alone in the filtered
+    list is still the selection once Esc brings every row back, on its own line, and
+    Ins installs it; a filter that leaves no row leaves nothing for Ins."""
+    cat, root = site
+    window = Window(root)
+    window.start()
+    window.wait(lambda s: s["status"].startswith("Каталог ещё не загружен"), "no catalogue yet")
+    window.keys("F5")
+    window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 0, обновлений: 0", "the catalogue")
+    window.type_text("wget")
+    window.wait(lambda s: s["filter"] == "wget" and names(s) == ["Wget"], "wget alone")
+    window.keys("Down")
+    window.wait(lambda s: s["selected"] == [0] and s["list_has_focus"], "wget selected")
+    window.keys("Escape")
+    state = window.wait(lambda s: s["filter"] == "" and len(s["rows"]) == 3, "the whole list again")
+    assert names(state) == ["Ed Pro", "PDF Viewer", "Wget"]
+    assert state["selected"] == [2] and state["focused"] == 2, state
+    window.keys("Insert")
+    state = window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 1, обновлений: 0", "one installed")
+    assert "> qvpm -i wget\n" in state["log"].replace("\r\n", "\n")
+    assert [r[2] for r in state["rows"]] == ["", "", "1.0"]
+    assert state["selected"] == [2], state  # the rebuilt model keeps it too
+
+    window.type_text("nosuch")
+    window.wait(lambda s: s["filter"] == "nosuch" and s["rows"] == [], "no rows")
+    window.keys("Insert")
+    state = window.wait(lambda s: s["status"] == "Выберите пакеты для установки", "nothing to install")
+    assert "> qvpm -i" not in state["log"].split("> qvpm -i wget")[1]
+    assert window.close() == 0
