@@ -201,7 +201,8 @@ def test_large_fonts_scale_the_rows(site):
 def test_the_selection_follows_its_package_when_the_rows_change(site):
     """The list selects packages, not line numbers: Wget selected alone in the filtered
     list is still the selection once Esc brings every row back, on its own line, and
-    Ins installs it; a filter that leaves no row leaves nothing for Ins."""
+    Ins installs it; a mark made in a filtered list stays on its package; a filter that
+    leaves no row leaves nothing for Ins."""
     cat, root = site
     window = Window(root)
     window.start()
@@ -222,9 +223,20 @@ def test_the_selection_follows_its_package_when_the_rows_change(site):
     assert [r[2] for r in state["rows"]] == ["", "", "1.0"]
     assert state["selected"] == [2], state  # the rebuilt model keeps it too
 
+    window.type_text("pdf")  # Wget leaves the view: the first line takes the selection
+    window.wait(lambda s: s["filter"] == "pdf" and names(s) == ["PDF Viewer"] and s["selected"] == [0], "pdfv alone")
+    window.keys("Down", "space")
+    window.wait(lambda s: names(s) == ["✓ PDF Viewer"], "pdfv marked")
+    window.keys("Escape")
+    state = window.wait(lambda s: len(s["rows"]) == 3, "the whole list again")
+    assert names(state) == ["Ed Pro", "✓ PDF Viewer", "Wget"] and state["selected"] == [1], state
+    window.keys("Insert")
+    state = window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 2, обновлений: 0", "pdfv installed")
+    assert "> qvpm -i pdfv\n" in state["log"].replace("\r\n", "\n")
+
     window.type_text("nosuch")
     window.wait(lambda s: s["filter"] == "nosuch" and s["rows"] == [], "no rows")
     window.keys("Insert")
     state = window.wait(lambda s: s["status"] == "Выберите пакеты для установки", "nothing to install")
-    assert "> qvpm -i" not in state["log"].split("> qvpm -i wget")[1]
+    assert "> qvpm -i" not in state["log"].split("> qvpm -i pdfv")[1]
     assert window.close() == 0
