@@ -223,6 +223,14 @@ def test_the_selection_follows_its_package_when_the_rows_change(site):
     assert [r[2] for r in state["rows"]] == ["", "", "1.0"]
     assert state["selected"] == [2], state  # the rebuilt model keeps it too
 
+    window.click_category(state, 1)  # the installed ones: Wget alone, on the first line
+    state = window.wait(lambda s: names(s) == ["Wget"], "the installed group")
+    assert state["selected"] == [0] and state["focused"] == 0, state
+    window.click_category(state, 0)
+    state = window.wait(lambda s: len(s["rows"]) == 3, "every group again")
+    assert state["selected"] == [2], state
+    window.keys("Escape")  # the filter takes the keys again
+
     window.type_text("pdf")  # Wget leaves the view: the first line takes the selection
     window.wait(lambda s: s["filter"] == "pdf" and names(s) == ["PDF Viewer"] and s["selected"] == [0], "pdfv alone")
     window.keys("Down", "space")
