@@ -4,11 +4,13 @@
 #include <windows.h>
 
 #include <chrono>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "qvpm-gui/filter.h"
+#include "qvpm-gui/selection.h"
 #include "qvpm-gui/session.h"
 
 namespace qvgui {
@@ -46,9 +48,14 @@ struct App {
   std::wstring benchLog;  // timings are written here when given (--bench-log <file>)
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   bool firstRowsLogged = false;
+  std::chrono::steady_clock::time_point keyAt;  // when the last key came from the queue
+  // When the key that changed the filter's text came; cleared once the list shows it.
+  std::optional<std::chrono::steady_clock::time_point> editedAt;
 
   Session session;
   View view;
+  RowFilter rowFilter;
+  bool filterPending = false;    // the filter's text changed and the list does not show it yet
   std::vector<int> shown;        // rows of the model in the list, in order
   std::set<std::string> marked;  // ids marked with Space
   std::string output;            // the running qvpm's output so far
@@ -62,7 +69,14 @@ void SetFonts(App& app);
 
 // view_win32.cpp
 std::wstring FilterText(const App& app);
-void ApplyFilter(App& app);
+// A filter's change redraws the lines that show another row; a rebuilt model, whose
+// rows may say other things under the same index, redraws every line.
+// The selection follows its packages to their new lines; `kept` gives them when the
+// model under the old lines is already rebuilt (else they are read from the list).
+enum class Redraw { changedLines, everyLine };
+void ApplyFilter(App& app, Redraw redraw = Redraw::changedLines, const ChosenPackages* kept = nullptr);
+// The packages on the list's selected and focused lines.
+ChosenPackages ChosenInList(const App& app);
 void FillCategories(App& app);
 void ShowDetailsText(App& app);
 void GetRowText(App& app, int item, int column, wchar_t* buffer, int size);

@@ -37,10 +37,13 @@ std::string joined(const std::vector<std::string>& ids) {
   return text;
 }
 
-void afterChange(App& app) {
+// `kept`: what the list chose before the model was rebuilt.
+void afterChange(App& app, const ChosenPackages& kept) {
   if (app.session.ModelChanged()) {
+    app.rowFilter.Forget();
+    DropUnknownMarks(app.marked, app.session.GetModel());
     FillCategories(app);
-    ApplyFilter(app);
+    ApplyFilter(app, Redraw::everyLine, &kept);
   }
 }
 
@@ -121,6 +124,7 @@ void OnDone(App& app, DWORD status) {
     BenchMark(app, "listing-arrived",
               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - app.started).count());
   }
+  const ChosenPackages kept = ChosenInList(app);  // read while the lines show the model they were made from
   const auto finishing = std::chrono::steady_clock::now();
   const Outcome outcome = app.session.Finish(static_cast<int>(status), app.output);
   BenchMark(app, "finish",
@@ -134,8 +138,9 @@ void OnDone(App& app, DWORD status) {
   }
   if (kind == StepKind::install || kind == StepKind::remove) {
     app.marked.clear();
+    InvalidateRect(app.list, nullptr, FALSE);  // the marks' ticks go
   }
-  afterChange(app);
+  afterChange(app, kept);
   RunNext(app);
 }
 

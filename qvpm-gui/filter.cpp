@@ -1,5 +1,7 @@
 #include "qvpm-gui/filter.h"
 
+#include <utility>
+
 #include "common/text/case.h"
 
 namespace qvgui {
@@ -50,8 +52,9 @@ bool RowMatches(const PackageRow& row, const View& view, const std::vector<std::
   return true;
 }
 
-std::vector<int> FilterRows(const Model& model, const View& view, std::string_view query) {
-  const std::vector<std::string> words = FilterWords(query);
+namespace {
+
+std::vector<int> matchingRows(const Model& model, const View& view, const std::vector<std::string>& words) {
   std::vector<int> shown;
   const std::vector<PackageRow>& rows = model.Rows();
   shown.reserve(rows.size());
@@ -61,6 +64,40 @@ std::vector<int> FilterRows(const Model& model, const View& view, std::string_vi
     }
   }
   return shown;
+}
+
+}  // namespace
+
+std::vector<int> FilterRows(const Model& model, const View& view, std::string_view query) {
+  return matchingRows(model, view, FilterWords(query));
+}
+
+bool Narrows(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  for (const std::string& word : before) {
+    bool inside = false;
+    for (const std::string& longer : after) {
+      inside = inside || longer.find(word) != std::string::npos;
+    }
+    if (!inside) {
+      return false;
+    }
+  }
+  return true;
+}
+
+const std::vector<int>& RowFilter::Apply(const Model& model, const View& view, std::string_view query) {
+  std::vector<std::string> words = FilterWords(query);
+  const std::vector<PackageRow>& rows = model.Rows();
+  if (known_ && view == view_ && Narrows(words_, words)) {
+    // Kept in place: the rows that still match keep their order.
+    std::erase_if(shown_, [&](int i) { return !RowMatches(rows[static_cast<std::size_t>(i)], view, words); });
+  } else {
+    shown_ = matchingRows(model, view, words);
+  }
+  known_ = true;
+  view_ = view;
+  words_ = std::move(words);
+  return shown_;
 }
 
 }  // namespace qvgui

@@ -106,4 +106,30 @@ bool HandleKey(App& app, const MSG& message) {
   return false;
 }
 
+bool TypingIntoFilter(const App& app, const MSG& message) {
+  if (message.hwnd != app.filterEdit) {
+    return false;
+  }
+  switch (message.message) {
+    case WM_CHAR:
+    case WM_KEYUP: return true;
+    case WM_KEYDOWN:
+      switch (message.wParam) {
+        case VK_INSERT:
+        case VK_DOWN:
+        case VK_RETURN:
+        case VK_ESCAPE:
+        case VK_F5: return false;
+      }
+      return !ctrlDown();
+  }
+  return false;
+}
+
+bool MoreTypingWaits(const App& app) {
+  MSG next{};
+  return PeekMessageW(&next, app.filterEdit, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE | PM_NOYIELD) &&
+         TypingIntoFilter(app, next);
+}
+
 }  // namespace qvgui

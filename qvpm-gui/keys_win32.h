@@ -9,4 +9,12 @@ namespace qvgui {
 // True when the key was the window's and is done with.
 bool HandleKey(App& app, const MSG& message);
 
+// Whether a message only types into the filter's text, so that the list may wait for
+// the next one: the keys of the window (Ins, Enter, Down, F5, Esc, chords) act on the
+// list and so must find it filtered.
+bool TypingIntoFilter(const App& app, const MSG& message);
+
+// Whether another such message is already waiting in the queue.
+bool MoreTypingWaits(const App& app);
+
 }  // namespace qvgui

@@ -4,6 +4,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <chrono>
+
 #include "common/win32/wide.h"
 #include "qvpm-gui/app_win32.h"
 #include "qvpm-gui/keys_win32.h"
@@ -46,11 +48,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
   qvgui::RunNext(app);
   MSG message{};
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (qvgui::HandleKey(app, message)) {
-      continue;
+    if (message.message == WM_KEYDOWN) {
+      app.keyAt = std::chrono::steady_clock::now();
     }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+    // Keys typed faster than the list redraws change the filter's text one by one and
+    // the list once; anything else finds the list as the text says.
+    if (app.filterPending && !qvgui::TypingIntoFilter(app, message)) {
+      qvgui::ApplyFilter(app);
+    }
+    if (!qvgui::HandleKey(app, message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (app.filterPending && !qvgui::MoreTypingWaits(app)) {
+      qvgui::ApplyFilter(app);
+    }
   }
   return 0;
 }

@@ -68,6 +68,10 @@ void Model::Build(const Listing& catalogue, const Listing& installed, const Dump
   std::sort(rows_.begin(), rows_.end(), [](const PackageRow& a, const PackageRow& b) {
     return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.id < b.id;
   });
+  byId_.clear();
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    byId_.emplace(rows_[i].id, static_cast<int>(i));
+  }
   countCategories(dump);
 }
 
@@ -104,12 +108,13 @@ void Model::countCategories(const Dump* dump) {
 }
 
 const PackageRow* Model::Find(std::string_view id) const {
-  for (const PackageRow& row : rows_) {
-    if (row.id == id) {
-      return &row;
-    }
-  }
-  return nullptr;
+  const int index = IndexOf(id);
+  return index < 0 ? nullptr : &rows_[static_cast<std::size_t>(index)];
+}
+
+int Model::IndexOf(std::string_view id) const {
+  const auto found = byId_.find(std::string(id));
+  return found == byId_.end() ? -1 : found->second;
 }
 
 int Model::InstalledCount() const {

@@ -3,6 +3,8 @@
 // installed packages have an update (the dump's "__updateable").
 #pragma once
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "qvpm-gui/dump_parse.h"
@@ -42,13 +44,16 @@ class Model {
   const std::vector<PackageRow>& Rows() const { return rows_; }
   const std::vector<CategoryRow>& Categories() const { return categories_; }
   const PackageRow* Find(std::string_view id) const;
+  // The package's index into Rows(), or -1 when the model has no such package.
+  int IndexOf(std::string_view id) const;
   int InstalledCount() const;
   int UpdatableCount() const;
 
  private:
   void applyDump(const Dump& dump);
   void countCategories(const Dump* dump);
-  std::vector<PackageRow> rows_;  // ordered by name, then id
+  std::vector<PackageRow> rows_;               // ordered by name, then id
+  std::unordered_map<std::string, int> byId_;  // index into rows_ of each id
   std::vector<CategoryRow> categories_;
 };
 

@@ -2,10 +2,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "common/win32/wide.h"
 #include "qvpm-gui/app_win32.h"
+#include "qvpm-gui/row_diff.h"
+#include "qvpm-gui/selection.h"
 
 namespace qvgui {
 namespace {
@@ -25,7 +28,77 @@ std::wstring installedText(const PackageRow& row) {
   return text;
 }
 
+// Lines that show a row are the list's to redraw; below the last row there is only
+// the background, which the list leaves alone when its count shrinks by fewer lines
+// than it shows, so that part is cleared here.
+void redrawLines(App& app, const std::vector<LineRun>& runs) {
+  const int count = static_cast<int>(app.shown.size());
+  for (const LineRun& run : runs) {
+    if (run.begin < count) {
+      ListView_RedrawItems(app.list, run.begin, std::min(run.end, count) - 1);
+    }
+  }
+  if (runs.empty() || runs.back().end <= count) {
+    return;
+  }
+  RECT client{};
+  GetClientRect(app.list, &client);
+  RECT below = client;
+  if (count > 0) {
+    RECT last{};
+    ListView_GetItemRect(app.list, count - 1, &last, LVIR_BOUNDS);
+    below.top = std::max(last.bottom, client.top);
+  } else {
+    RECT header{};
+    GetWindowRect(ListView_GetHeader(app.list), &header);
+    below.top = header.bottom - header.top;
+  }
+  InvalidateRect(app.list, &below, TRUE);
+}
+
+ChosenLines chosenLines(const App& app) {
+  ChosenLines lines;
+  lines.focused = ListView_GetNextItem(app.list, -1, LVNI_FOCUSED);
+  if (ListView_GetSelectedCount(app.list) == 0) {
+    return lines;
+  }
+  for (int item = ListView_GetNextItem(app.list, -1, LVNI_SELECTED); item >= 0;
+       item = ListView_GetNextItem(app.list, item, LVNI_SELECTED)) {
+    lines.selected.push_back(item);
+  }
+  return lines;
+}
+
+// Moves the list's selection and focus from the lines `before` to `after`, item by
+// item: a state set on every line at once walks the whole list. Lines that keep their
+// state are left alone, so their pixels stay; a focus that moved is brought into view.
+void moveChosen(App& app, const ChosenLines& before, const ChosenLines& after) {
+  if (before == after) {
+    return;
+  }
+  for (int line : before.selected) {
+    ListView_SetItemState(app.list, line, 0, LVIS_SELECTED);
+  }
+  if (before.focused >= 0) {
+    ListView_SetItemState(app.list, before.focused, 0, LVIS_FOCUSED);
+  }
+  for (int line : after.selected) {
+    ListView_SetItemState(app.list, line, LVIS_SELECTED, LVIS_SELECTED);
+  }
+  if (after.focused >= 0) {
+    ListView_SetItemState(app.list, after.focused, LVIS_FOCUSED, LVIS_FOCUSED);
+    ListView_SetSelectionMark(app.list, after.focused);
+    if (after.focused != before.focused) {
+      ListView_EnsureVisible(app.list, after.focused, FALSE);
+    }
+  }
+}
+
 }  // namespace
+
+ChosenPackages ChosenInList(const App& app) {
+  return PackagesOnLines(app.session.GetModel(), app.shown, chosenLines(app));
+}
 
 std::wstring FilterText(const App& app) {
   const int length = GetWindowTextLengthW(app.filter);
@@ -35,18 +108,42 @@ std::wstring FilterText(const App& app) {
   return text;
 }
 
-void ApplyFilter(App& app) {
+void ApplyFilter(App& app, Redraw redraw, const ChosenPackages* kept) {
   const auto begin = std::chrono::steady_clock::now();
+  app.filterPending = false;
   const std::string query = win32::Narrow(FilterText(app));
-  app.shown = FilterRows(app.session.GetModel(), app.view, query);
+  // The list keeps its selection on line numbers; the packages on those lines are
+  // found again in the new rows.
+  const ChosenLines chosenBefore = chosenLines(app);
+  const ChosenPackages chosen =
+      kept != nullptr ? *kept : PackagesOnLines(app.session.GetModel(), app.shown, chosenBefore);
+  const std::vector<int> before = std::move(app.shown);
+  app.shown = app.rowFilter.Apply(app.session.GetModel(), app.view, query);
   const auto filtered = std::chrono::steady_clock::now();
-  ListView_SetItemCountEx(app.list, static_cast<int>(app.shown.size()), LVSICF_NOSCROLL);
-  InvalidateRect(app.list, nullptr, FALSE);
+  const int top = ListView_GetTopIndex(app.list);
+  const int end = top + ListView_GetCountPerPage(app.list) + 1;  // with a line shown in part
+  // A new count costs the list its scroll bar's redraw, milliseconds under wine, so an
+  // unchanged one is not set again. Told a count, the list draws again only the lines
+  // between the old and the new one; those above that which show another row are said
+  // below, the rest keep their pixels.
+  if (app.shown.size() != before.size()) {
+    ListView_SetItemCountEx(app.list, static_cast<int>(app.shown.size()), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+  }
+  moveChosen(app, chosenBefore, LinesOfPackages(app.session.GetModel(), app.shown, chosen));
+  if (redraw == Redraw::everyLine || ListView_GetTopIndex(app.list) != top) {
+    InvalidateRect(app.list, nullptr, TRUE);
+  } else {
+    redrawLines(app, ChangedLines(before, app.shown, top, end));
+  }
   UpdateWindow(app.list);
   const auto painted = std::chrono::steady_clock::now();
   // Written after the measured span: a file append under wine costs milliseconds itself.
   BenchMark(app, "filter-rows", std::chrono::duration<double, std::milli>(filtered - begin).count());
   BenchMark(app, "filter", std::chrono::duration<double, std::milli>(painted - begin).count());
+  if (app.editedAt) {
+    BenchMark(app, "keystroke", std::chrono::duration<double, std::milli>(painted - *app.editedAt).count());
+    app.editedAt.reset();
+  }
 }
 
 void FillCategories(App& app) {

@@ -128,7 +128,11 @@ void onCommand(App& app, int id, int code) {
   switch (id) {
     case kFilterId:
       if (code == CBN_EDITCHANGE) {
-        ApplyFilter(app);
+        // Filtered by the message loop once no more typing waits.
+        if (!app.filterPending) {
+          app.filterPending = true;
+          app.editedAt = app.keyAt;
+        }
       } else if (code == CBN_SELCHANGE) {
         const int index = static_cast<int>(SendMessageW(app.filter, CB_GETCURSEL, 0, 0));
         if (index >= 0 && index < static_cast<int>(app.history.size())) {
@@ -237,10 +241,15 @@ void Layout(App& app) {
   MoveWindow(app.list, left + gap, top, width - left - detailsWidth - 2 * gap, middle, TRUE);
   MoveWindow(app.details, width - detailsWidth, top, detailsWidth - gap, middle, TRUE);
   MoveWindow(app.log, gap, top + middle + gap, width - 2 * gap, logHeight - gap, TRUE);
+  // The columns leave room for the vertical scroll bar whether it shows or not: sized
+  // to an empty list, they would overflow once the rows come and bring a horizontal
+  // bar over the last line.
   RECT listRect{};
   GetClientRect(app.list, &listRect);
+  const bool barShown = (GetWindowLongPtrW(app.list, GWL_STYLE) & WS_VSCROLL) != 0;
+  const int rowWidth = listRect.right - (barShown ? 0 : GetSystemMetrics(SM_CXVSCROLL));
   for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
-    ListView_SetColumnWidth(app.list, i, listRect.right * kColumns[i].percent / 100);
+    ListView_SetColumnWidth(app.list, i, rowWidth * kColumns[i].percent / 100);
   }
 }
 

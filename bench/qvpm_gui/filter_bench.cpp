@@ -41,19 +41,34 @@ void BM_Baseline_NoWords(benchmark::State& state) {
 }
 
 // The words typed so far: "р", "ре", ... "редактор 7".
-void BM_Filter_Keystroke(benchmark::State& state) {
-  const std::string typed = "редактор 7";
+std::vector<std::string> typedPrefixes() {
   const std::u32string letters = U"редактор 7";
   std::string prefix;
-  std::size_t keystroke = 0;
   std::vector<std::string> prefixes;
   for (char32_t c : letters) {
     prefix += c < 0x80 ? std::string(1, static_cast<char>(c))
                        : std::string{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
     prefixes.push_back(prefix);
   }
+  return prefixes;
+}
+
+void BM_Filter_Keystroke(benchmark::State& state) {
+  const std::vector<std::string> prefixes = typedPrefixes();
+  std::size_t keystroke = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(qvgui::FilterRows(model(), {}, prefixes[keystroke++ % prefixes.size()]));
+  }
+}
+
+// The same keys through the filter the window uses: each narrows the last but the
+// first of a round, which walks the whole model again.
+void BM_RowFilter_Keystroke(benchmark::State& state) {
+  const std::vector<std::string> prefixes = typedPrefixes();
+  std::size_t keystroke = 0;
+  qvgui::RowFilter filter;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(filter.Apply(model(), {}, prefixes[keystroke++ % prefixes.size()]).data());
   }
 }
 
@@ -77,6 +92,7 @@ void BM_ListingToModel(benchmark::State& state) {
 
 BENCHMARK(BM_Baseline_NoWords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter_Keystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowFilter_Keystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_SplitLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListingToModel)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -65,6 +65,11 @@ class Window:
         if any("+" in name for name in names):
             qvtest.release_modifiers()
 
+    def click_category(self, state, index):
+        """A click on a category's line (then the pointer goes back where the keys want it)."""
+        x, y = state["category_points"][index]
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=self.env, check=True)
+
     def type_text(self, text):
         subprocess.run(["xdotool", "mousemove", "60", "60"], env=self.env, check=True)
         subprocess.run(["xdotool", "type", "--delay", "60", text], env=self.env, check=True)

@@ -1,7 +1,8 @@
 // Reads the package window of qvpm-gui as automation would and prints it as one JSON
 // object: the list view's rows (through LVM_GETITEMTEXTW in the window's own process
 // memory), the focused and selected rows, the categories, the filter, the details,
-// the log and the status bar. usage: lvread  (exit 1 when no window is there)
+// the log and the status bar, and where the categories' lines are on the screen. usage: lvread  (exit 1 when no window
+// is there)
 #include <windows.h>
 #include <commctrl.h>
 
@@ -126,6 +127,22 @@ std::string categories(HWND box) {
   return out + "]";
 }
 
+// The screen points at the middle of each category's line in view, for a click there.
+std::string categoryPoints(HWND box) {
+  const int count = static_cast<int>(SendMessageW(box, LB_GETCOUNT, 0, 0));
+  const int top = static_cast<int>(SendMessageW(box, LB_GETTOPINDEX, 0, 0));
+  const int height = static_cast<int>(SendMessageW(box, LB_GETITEMHEIGHT, 0, 0));
+  RECT client{};
+  GetClientRect(box, &client);
+  std::string out = "[";
+  for (int i = 0; i < count && i < 200; ++i) {
+    POINT at{client.right / 2, (i - top) * height + height / 2};
+    ClientToScreen(box, &at);
+    out += (i ? ",[" : "[") + std::to_string(at.x) + "," + std::to_string(at.y) + "]";
+  }
+  return out + "]";
+}
+
 }  // namespace
 
 int main() {
@@ -153,6 +170,7 @@ int main() {
                           ", \"selected\": " + selected +
                           ", \"list_has_focus\": " + (focus == list ? "true" : "false") +
                           ", \"categories\": " + categories(GetDlgItem(window, kCategoriesId)) +
+                          ", \"category_points\": " + categoryPoints(GetDlgItem(window, kCategoriesId)) +
                           ", \"filter\": " + json(windowText(GetDlgItem(window, kFilterId))) +
                           ", \"details\": " + json(windowText(GetDlgItem(window, kDetailsId))) +
                           ", \"log\": " + json(windowText(GetDlgItem(window, kLogId))) +

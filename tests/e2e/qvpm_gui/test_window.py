@@ -31,6 +31,7 @@ def test_catalogue_filter_install_remove_and_update(site):
 
     window.type_text("WGE")  # case does not matter
     window.wait(lambda s: s["filter"] == "WGE" and names(s) == ["Wget"], "the filtered list")
+    window.screenshot("filtered.png")  # the two lines below the one left are cleared
 
     window.keys("Down", "Insert")
     state = window.wait(lambda s: row(s, "Wget")[2] == "1.0", "wget installed")
@@ -97,6 +98,29 @@ def test_details_marks_and_updating_everything(site):
     state = window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 2, обновлений: 0", "both updated")
     assert [r[2] for r in state["rows"]] == ["2.0", "2.0", ""]
     assert (root / "soft" / "tools" / "pdfv" / "pdfv.txt").read_text() == "pdfv 2.0"
+    assert window.close() == 0
+
+
+def test_keys_right_after_typing_act_on_the_filtered_list(site):
+    """Typed without a pause, the letters may reach the list together; an Ins that
+    follows at once still finds it filtered (the selection's line is then Wget's)."""
+    cat, root = site
+    window = Window(root)
+    window.start()
+    window.wait(lambda s: s["status"].startswith("Каталог ещё не загружен"), "no catalogue yet")
+    window.keys("F5")
+    window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 0, обновлений: 0", "the catalogue")
+    window.keys("Down")  # Ed Pro selected; the letters typed in the list go to the filter
+    window.wait(lambda s: s["selected"] == [0] and s["list_has_focus"], "the first line selected")
+    subprocess.run(["xdotool", "mousemove", "60", "60", "key", "--delay", "0", "w", "g", "e", "t", "Insert"],
+                   env=window.env, check=True)
+    state = window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 1, обновлений: 0", "one installed")
+    assert names(state) == ["Wget"] and row(state, "Wget")[2] == "1.0"
+    assert "> qvpm -i wget\n" in state["log"].replace("\r\n", "\n")
+    window.keys("Escape")
+    state = window.wait(lambda s: len(s["rows"]) == 3, "the whole list again")
+    window.screenshot("unfiltered.png")
+    assert [r[2] for r in state["rows"]] == ["", "", "1.0"]
     assert window.close() == 0
 
 
@@ -172,3 +196,55 @@ def test_large_fonts_scale_the_rows(site):
     finally:
         set_logical_dpi(None)
     assert large["row_height"] >= normal * 13 // 10, (normal, large["row_height"])
+
+
+def test_the_selection_follows_its_package_when_the_rows_change(site):
+    """The list selects packages, not line numbers: Wget selected alone in the filtered
+    list is still the selection once Esc brings every row back, on its own line, and
+    Ins installs it; a mark made in a filtered list stays on its package; a filter that
+    leaves no row leaves nothing for Ins."""
+    cat, root = site
+    window = Window(root)
+    window.start()
+    window.wait(lambda s: s["status"].startswith("Каталог ещё не загружен"), "no catalogue yet")
+    window.keys("F5")
+    window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 0, обновлений: 0", "the catalogue")
+    window.type_text("wget")
+    window.wait(lambda s: s["filter"] == "wget" and names(s) == ["Wget"], "wget alone")
+    window.keys("Down")
+    window.wait(lambda s: s["selected"] == [0] and s["list_has_focus"], "wget selected")
+    window.keys("Escape")
+    state = window.wait(lambda s: s["filter"] == "" and len(s["rows"]) == 3, "the whole list again")
+    assert names(state) == ["Ed Pro", "PDF Viewer", "Wget"]
+    assert state["selected"] == [2] and state["focused"] == 2, state
+    window.keys("Insert")
+    state = window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 1, обновлений: 0", "one installed")
+    assert "> qvpm -i wget\n" in state["log"].replace("\r\n", "\n")
+    assert [r[2] for r in state["rows"]] == ["", "", "1.0"]
+    assert state["selected"] == [2], state  # the rebuilt model keeps it too
+
+    window.click_category(state, 1)  # the installed ones: Wget alone, on the first line
+    state = window.wait(lambda s: names(s) == ["Wget"], "the installed group")
+    assert state["selected"] == [0] and state["focused"] == 0, state
+    window.click_category(state, 0)
+    state = window.wait(lambda s: len(s["rows"]) == 3, "every group again")
+    assert state["selected"] == [2], state
+    window.keys("Escape")  # the filter takes the keys again
+
+    window.type_text("pdf")  # Wget leaves the view: the first line takes the selection
+    window.wait(lambda s: s["filter"] == "pdf" and names(s) == ["PDF Viewer"] and s["selected"] == [0], "pdfv alone")
+    window.keys("Down", "space")
+    window.wait(lambda s: names(s) == ["✓ PDF Viewer"], "pdfv marked")
+    window.keys("Escape")
+    state = window.wait(lambda s: len(s["rows"]) == 3, "the whole list again")
+    assert names(state) == ["Ed Pro", "✓ PDF Viewer", "Wget"] and state["selected"] == [1], state
+    window.keys("Insert")
+    state = window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 2, обновлений: 0", "pdfv installed")
+    assert "> qvpm -i pdfv\n" in state["log"].replace("\r\n", "\n")
+
+    window.type_text("nosuch")
+    window.wait(lambda s: s["filter"] == "nosuch" and s["rows"] == [], "no rows")
+    window.keys("Insert")
+    state = window.wait(lambda s: s["status"] == "Выберите пакеты для установки", "nothing to install")
+    assert "> qvpm -i" not in state["log"].split("> qvpm -i pdfv")[1]
+    assert window.close() == 0
