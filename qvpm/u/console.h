@@ -25,9 +25,11 @@ class Transcript {
   // Writes everything out in the order it came.
   void replay() const;
   bool empty() const { return pieces_.empty(); }
+  // (error stream, text), neighbours on one stream joined.
+  const std::vector<std::pair<bool, std::string>>& pieces() const { return pieces_; }
 
  private:
-  std::vector<std::pair<bool, std::string>> pieces_;  // (error stream, text)
+  std::vector<std::pair<bool, std::string>> pieces_;
 };
 
 // While one lives, WriteOut and WriteErr of its thread go into its transcript
