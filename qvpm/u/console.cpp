@@ -5,7 +5,17 @@ namespace {
 
 thread_local OutputRecording* recording = nullptr;
 
+class ConsoleOutput final : public Output {
+ public:
+  void write(bool toErr, std::string_view utf8) override { toErr ? WriteErr(utf8) : WriteOut(utf8); }
+};
+
 }  // namespace
+
+Output& Console() {
+  static ConsoleOutput console;
+  return console;
+}
 
 void Transcript::add(bool toErr, std::string_view text) {
   if (!pieces_.empty() && pieces_.back().first == toErr) {

@@ -18,9 +18,26 @@ void WriteErr(std::string_view utf8);
 // The platform's write of one stream, bypassing any recording.
 void WriteStream(bool toErr, std::string_view utf8);
 
-// What a piece of work wrote on both streams, in order, kept to be written later.
-class Transcript {
+// Where a piece of work's lines go: the console, or a transcript that holds
+// them for later. Work done on a thread of its own is handed a transcript.
+class Output {
  public:
+  virtual void write(bool toErr, std::string_view utf8) = 0;
+
+ protected:
+  Output() = default;
+  Output(const Output&) = default;
+  Output& operator=(const Output&) = default;
+  ~Output() = default;
+};
+
+// The console, as WriteOut and WriteErr write it: for the main thread's work.
+Output& Console();
+
+// What a piece of work wrote on both streams, in order, kept to be written later.
+class Transcript final : public Output {
+ public:
+  void write(bool toErr, std::string_view utf8) override { add(toErr, utf8); }
   void add(bool toErr, std::string_view text);
   // Writes everything out in the order it came.
   void replay() const;
