@@ -1,59 +1,81 @@
-// Recorded output: what a piece of work wrote comes out when its turn comes, in
-// the order it was written, each on its own stream, once.
+// Output handed to work: what a piece of work wrote into its transcript comes
+// out when its turn comes, in the order it was written, each on its own stream,
+// once; a transcript nobody replays writes nothing.
 #include "qvpm/u/console.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <latch>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/thread/start_thread.h"
+#include "qvpm/u/errors.h"
+#include "qvpm/u/quit.h"
 
 namespace {
 
 using Pieces = std::vector<std::pair<bool, std::string>>;  // (error stream, text)
 
-void Write(const Pieces& pieces) {
-  for (const auto& [toErr, text] : pieces) {
-    toErr ? u::WriteErr(text) : u::WriteOut(text);
-  }
-}
-
 struct RecordCase {
   const char* name;
   Pieces written;
-  Pieces kept;  // as replayed: neighbours on one stream joined, nothing else changed
+  Pieces kept;  // neighbours on one stream joined, nothing else changed
 };
 
-class RecordingTable : public ::testing::TestWithParam<RecordCase> {};
+class TranscriptTable : public ::testing::TestWithParam<RecordCase> {};
 
-// A worker records on its thread; the main thread replays what it took, and what
-// the replay writes is seen by a recording of the main thread's own.
-TEST_P(RecordingTable, WhatAWorkerWroteIsReplayedInOrderOnItsStreamOnce) {
+// The console's two streams while `write` runs.
+std::pair<std::string, std::string> Console(const std::function<void()>& write) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  write();
+  std::string out = testing::internal::GetCapturedStdout();
+  return {std::move(out), testing::internal::GetCapturedStderr()};
+}
+
+std::string Stream(const Pieces& pieces, bool toErr) {
+  std::string text;
+  for (const auto& [err, piece] : pieces) {
+    text += err == toErr ? piece : "";
+  }
+  return text;
+}
+
+// A worker writes into the transcript it is handed and nothing reaches the
+// console meanwhile; the main thread replays it, once, into another output and
+// onto the console's streams.
+TEST_P(TranscriptTable, WhatAWorkerWroteIsReplayedInOrderOnItsStreamOnce) {
   const RecordCase& c = GetParam();
-  u::Transcript taken;
-  std::thread worker = qv::StartThread([&] {
-    u::OutputRecording recording(u::OutputRecording::AtQuit::kDrop);
-    Write(c.written);
-    taken = recording.take();
-    EXPECT_TRUE(recording.take().empty());  // taken once
+  u::Transcript given;
+  const auto [outMeanwhile, errMeanwhile] = Console([&] {
+    std::thread worker = qv::StartThread([&] {
+      u::Output& out = given;
+      for (const auto& [toErr, text] : c.written) {
+        out.write(toErr, text);
+      }
+    });
+    ASSERT_TRUE(worker.joinable());
+    worker.join();
   });
-  ASSERT_TRUE(worker.joinable());
-  worker.join();
-  EXPECT_EQ(taken.pieces(), c.kept);
+  EXPECT_EQ(outMeanwhile, "");
+  EXPECT_EQ(errMeanwhile, "");
+  EXPECT_EQ(given.pieces(), c.kept);
 
-  u::OutputRecording seen;
-  taken.replay();
-  EXPECT_EQ(seen.take().pieces(), c.kept);
-  EXPECT_TRUE(seen.take().empty());  // nothing written twice
+  u::Transcript seen;
+  given.replay(seen);
+  EXPECT_EQ(seen.pieces(), c.kept);  // in order, each piece once
+
+  const auto [out, err] = Console([&] { given.replay(); });
+  EXPECT_EQ(out, Stream(c.kept, false));
+  EXPECT_EQ(err, Stream(c.kept, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RecordingTable,
+    Cases, TranscriptTable,
     ::testing::Values(RecordCase{"Nothing", {}, {}}, RecordCase{"OneLine", {{false, "a\n"}}, {{false, "a\n"}}},
                       RecordCase{"ErrorStream", {{true, "bad\n"}}, {{true, "bad\n"}}},
                       RecordCase{"DotsStayOnePiece",
@@ -64,61 +86,38 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{false, "1"}, {true, "23"}, {false, "4"}, {true, "5"}}}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
 
-// A recording belongs to its thread: what the main thread writes meanwhile is
-// not the worker's, and what the worker writes is not the main thread's.
-TEST(OutputRecording, RecordsOnlyItsOwnThread) {
-  u::OutputRecording main;
-  u::Transcript worker;
-  std::latch recording(1);
-  std::latch mainWrote(1);
-  std::thread thread = qv::StartThread([&] {
-    u::OutputRecording own(u::OutputRecording::AtQuit::kDrop);
-    u::WriteOut("worker\n");
-    recording.count_down();
-    mainWrote.wait();  // the main thread writes while this recording lives
-    worker = own.take();
+// The console output writes the real streams, each line on its own.
+TEST(Console, WritesEachStream) {
+  const auto [out, err] = Console([] {
+    u::Console().write(false, "to out\n");
+    u::Console().write(true, "to err\n");
   });
-  recording.wait();
-  u::WriteErr("main\n");
-  mainWrote.count_down();
-  thread.join();
-  EXPECT_EQ(worker.pieces(), (Pieces{{false, "worker\n"}}));
-  EXPECT_EQ(main.take().pieces(), (Pieces{{true, "main\n"}}));
+  EXPECT_EQ(out, "to out\n");
+  EXPECT_EQ(err, "to err\n");
 }
 
-// Recordings nest: the inner one records, the outer gets nothing of it until
-// the inner transcript is replayed, and writes after the inner one ended go
-// to the outer one again.
-TEST(OutputRecording, TheInnerOfTwoRecords) {
-  u::OutputRecording outer;
-  u::WriteOut("before ");
-  u::Transcript inner;
-  {
-    u::OutputRecording recording;
-    u::WriteOut("inner ");
-    inner = recording.take();
-  }
-  u::WriteOut("after ");
-  inner.replay();
-  EXPECT_EQ(outer.take().pieces(), (Pieces{{false, "before after inner "}}));
+// Debugging lines go to the output they are given, on its error stream, and
+// only at level 2 or more.
+TEST(Console, DebugLinesGoWhereTheyAreTold) {
+  const int level = u::DebugLevel;
+  u::Transcript given;
+  u::DebugLevel = 0;
+  u::DebugTo(given, "hidden");
+  u::DebugLevel = 2;
+  u::DebugTo(given, "shown:", 7);
+  u::DebugLevel = level;
+  EXPECT_EQ(given.pieces(), (Pieces{{true, "shown: 7 \n"}}));
 }
 
-// At quit, a recording that replays writes what it holds to the real streams
-// first; one that drops (work ahead whose turn never came) writes nothing.
-TEST(OutputRecording, AtQuitReplayedOrDropped) {
+// Work done ahead whose turn never comes: the run quits and its transcript,
+// never replayed, shows nothing.
+TEST(Transcript, NotReplayedShowsNothingAtQuit) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        const u::OutputRecording recording(u::OutputRecording::AtQuit::kReplay);
-        u::WriteErr("kept for the end\n");
-        u::Quit(2);
-      },
-      testing::ExitedWithCode(2), testing::HasSubstr("kept for the end\n"));
-  EXPECT_EXIT(
-      {
-        const u::OutputRecording recording(u::OutputRecording::AtQuit::kDrop);
-        u::WriteErr("never shown\n");
-        u::WriteStream(true, "quitting\n");
+        u::Transcript ahead;
+        ahead.write(true, "never shown\n");
+        u::WriteErr("quitting\n");
         u::Quit(2);
       },
       testing::ExitedWithCode(2),

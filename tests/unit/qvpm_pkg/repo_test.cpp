@@ -146,8 +146,7 @@ TEST(RepoDump, SortedEscapedWithSummedSize) {
 
 // A read on a thread of its own is handed where its lines go: the warning of an
 // orphan and the read-failure line land in that transcript, each on its
-// stream, and nothing reaches the console (seen here by a recording of the
-// reading thread's own).
+// stream, and nothing reaches the console.
 TEST_F(Repo, ReadWritesItsLinesWhereItIsTold) {
   const std::string orphan = "Передупреждение: не найден пакет для подпакета:  ghost part\n";
   const std::string longLine = "[a]\nname = A\nx = " + std::string(uini::kMaxLineBytes + 1, 'x') + "\n";
@@ -162,10 +161,12 @@ TEST_F(Repo, ReadWritesItsLinesWhereItIsTold) {
   };
   for (const Case& c : cases) {
     put(path("r.repo"), c.bytes);
-    u::OutputRecording console;
     u::Transcript given;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     (void)pkgman::RepoReadFile(path("r.repo"), given);
-    EXPECT_TRUE(console.take().empty()) << c.bytes.substr(0, 40);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out + testing::internal::GetCapturedStderr(), "") << c.bytes.substr(0, 40);
     EXPECT_EQ(given.pieces(), c.lines) << c.bytes.substr(0, 40);
   }
 }
