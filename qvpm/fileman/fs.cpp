@@ -4,7 +4,26 @@
 #include <cstring>
 #include <system_error>
 
+#include "qvpm/u/disk.h"
+
 namespace fileman {
+
+u::Error OpenFile(const std::string& path, const char* mode, std::FILE*& file) {
+  return u::disk::OpenStream(u::NativePath(path), mode, file);
+}
+
+u::Error MakePrivateFolder(const std::string& parent, const std::string& prefix, std::string& made) {
+  u::NativePath folder;
+  if (u::Error e = u::disk::MakePrivateDir(u::NativePath(parent), prefix, folder)) {
+    return e;
+  }
+  made = folder.str();
+  return {};
+}
+
+u::Error MoveReplacing(const std::string& from, const std::string& to) {
+  return u::disk::Rename(u::NativePath(from), u::NativePath(to));
+}
 
 std::filesystem::path PathFromUtf8(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -24,7 +43,7 @@ u::Error CloseFile(std::FILE*& file) {
   return rc == 0 ? u::Error() : u::Error(std::string("close: ") + std::strerror(errno));
 }
 
-FileReader::~FileReader() { close(); }
+FileReader::~FileReader() { (void)close(); }  // a destructor has no one to tell
 
 u::Error FileReader::read(char* buffer, std::size_t capacity, std::size_t& got) {
   got = std::fread(buffer, 1, capacity, file_);
@@ -36,7 +55,7 @@ u::Error FileReader::read(char* buffer, std::size_t capacity, std::size_t& got) 
 
 u::Error FileReader::close() { return CloseFile(file_); }
 
-FileWriter::~FileWriter() { close(); }
+FileWriter::~FileWriter() { (void)close(); }  // a destructor has no one to tell
 
 u::Error FileWriter::write(const char* data, std::size_t size) {
   if (size > 0 && std::fwrite(data, 1, size, file_) != size) {

@@ -20,7 +20,7 @@ auto digestReadClose(ReadCloser& reader) {
       break;
     }
   }
-  reader.close();
+  (void)reader.close();  // only read: the digest of what was read is the result
   return sha.finish();
 }
 

@@ -1,15 +1,12 @@
 #include "qvpm/fileman/kept_transfers.h"
 
-#include <chrono>
-#include <filesystem>
 #include <vector>
 
-#include "qvpm/fileman/fs.h"
 #include "qvpm/fileman/tempfile.h"
+#include "qvpm/u/disk.h"
 #include "qvpm/u/files.h"
 
 namespace fileman {
-namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kLongestState = 4096;
@@ -25,14 +22,9 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-std::int64_t modifiedSeconds(const fs::path& path) {
-  std::error_code ec;
-  const auto time = fs::last_write_time(path, ec);
-  if (ec) {
-    return 0;
-  }
-  const auto system = std::chrono::file_clock::to_sys(time);
-  return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
+std::int64_t modifiedSeconds(const u::NativePath& path) {
+  u::disk::Status status;
+  return u::disk::Stat(path, status) ? 0 : status.modified;
 }
 
 }  // namespace
@@ -41,9 +33,7 @@ std::string KeptStatePath(const std::string& path) { return path + std::string(k
 
 std::optional<KeptTransfer> LoadKeptTransfer(const std::string& path) {
   std::string text;
-  std::error_code ec;
-  const bool present = fs::exists(PathFromUtf8(path), ec);
-  if (!present || u::ReadFileBytes(KeptStatePath(path), text) || text.size() > kLongestState) {
+  if (!u::FileExists(path) || u::ReadFileBytes(KeptStatePath(path), text) || text.size() > kLongestState) {
     RemoveQuietly(path);
     RemoveQuietly(KeptStatePath(path));
     return std::nullopt;
@@ -81,15 +71,18 @@ void SaveKeptTransfer(const std::string& path, const KeptTransfer& state, u::Out
 void ForgetKeptTransfer(const std::string& path) { RemoveQuietly(KeptStatePath(path)); }
 
 void PruneKeptTransfers(const std::string& folder, const std::set<std::string>& wanted, std::int64_t now) {
-  std::error_code ec;
-  fs::directory_iterator it(PathFromUtf8(folder), ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::string name = PathToUtf8(it->path().filename());
+  std::vector<std::string> names;
+  if (u::disk::ListDir(u::NativePath(folder), names)) {
+    return;
+  }
+  for (const std::string& entry : names) {
+    const u::NativePath path = u::NativePath(folder) / entry;
+    std::string_view name = entry;
     if (name.ends_with(kStateSuffix)) {
-      name.resize(name.size() - kStateSuffix.size());
+      name.remove_suffix(kStateSuffix.size());
     }
-    if (!wanted.contains(name) || modifiedSeconds(it->path()) + kWeek < now) {
-      RemoveQuietly(PathToUtf8(it->path()));
+    if (!wanted.contains(std::string(name)) || modifiedSeconds(path) + kWeek < now) {
+      RemoveQuietly(path.str());
     }
   }
 }

@@ -1,6 +1,5 @@
 #include "qvpm/fileman/pkgunpack.h"
 
-#include <filesystem>
 #include <unordered_set>
 
 #include "qvpm/fileman/crypt.h"
@@ -8,6 +7,7 @@
 #include "qvpm/fileman/fs.h"
 #include "qvpm/fileman/sha256_check.h"
 #include "qvpm/fileman/tempfile.h"
+#include "qvpm/u/disk.h"
 #include "qvpm/uini/winpath.h"
 
 namespace fileman {
@@ -72,10 +72,8 @@ class ArchiveFetch final : public FetchJob {
       u::Fatal("Список источников пуст");
     }
     CheckKeystream();
-    std::error_code ec;
-    keep_ = !keptFolder.empty() && IsSha1Name(sha1) &&
-            (std::filesystem::create_directories(PathFromUtf8(keptFolder), ec), !ec);
-    fetched_.file = keep_ ? PathToUtf8(PathFromUtf8(keptFolder) / sha1) : MakeTempFilePath(sha1);
+    keep_ = !keptFolder.empty() && IsSha1Name(sha1) && !u::disk::MakeDirs(u::NativePath(keptFolder));
+    fetched_.file = keep_ ? (u::NativePath(keptFolder) / sha1).str() : MakeTempFilePath(sha1);
   }
   ~ArchiveFetch() override {
     if (!taken_) {

@@ -54,24 +54,24 @@ u::Error ReadZipSignedFrom(std::unique_ptr<ZipArchive> archive, const std::strin
   std::uint64_t size = 0;
   std::unique_ptr<ReadCloser> sigReader = getZipFileReader(*archive, name + ".sig", size);
   if (!sigReader || size > kMaxSignatureSize) {
-    archive->close();
+    (void)archive->close();  // only read
     return u::Error("can't read sig");
   }
   const std::string signature = readSignature(*sigReader, size);
   std::unique_ptr<ReadCloser> payload = getZipFileReader(*archive, name, size);
   if (!payload) {
-    archive->close();
+    (void)archive->close();  // only read
     return u::Error("unzip error");
   }
   const Sha1Digest digest = hashReadClose(*payload);
   const std::string_view message(reinterpret_cast<const char*>(digest.data()), digest.size());
   if (!Ed25519Verify(publicKey, message, signature)) {
-    archive->close();
+    (void)archive->close();  // only read
     return u::Error("verify failed");
   }
   payload = getZipFileReader(*archive, name, size);
   if (size == 0) {
-    archive->close();
+    (void)archive->close();  // only read
     return u::Error("unzip error");
   }
   reader = std::make_unique<rcwrap>(std::move(archive), std::move(payload));

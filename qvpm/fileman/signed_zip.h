@@ -18,7 +18,7 @@ class rcwrap : public ReadCloser {
  public:
   rcwrap(std::unique_ptr<ZipArchive> archive, std::unique_ptr<ReadCloser> entry)
       : rcClose(std::move(archive)), rcRead(std::move(entry)) {}
-  ~rcwrap() override { close(); }
+  ~rcwrap() override { (void)close(); }  // a destructor has no one to tell
   u::Error read(char* buffer, std::size_t capacity, std::size_t& got) override {
     return rcRead->read(buffer, capacity, got);
   }

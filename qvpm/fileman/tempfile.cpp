@@ -3,10 +3,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
-#include "qvpm/fileman/fs.h"
 #include "qvpm/fileman/staging.h"
 #include "qvpm/sysinfo/run_lock.h"
 #include "qvpm/u/console.h"
@@ -39,7 +37,7 @@ bool deadRunFolder(const u::NativePath& folder) {
 // handed out as a copy, since a quit on another thread may clear it.
 class RunFolder {
  public:
-  std::filesystem::path path() {
+  u::NativePath path() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (path_.empty()) {
       make();
@@ -50,10 +48,12 @@ class RunFolder {
 
  private:
   void make() {
-    std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
-    std::string made;
-    const u::Error e = ec ? u::Error(ec.message()) : MakePrivateFolder(PathToUtf8(parent), kRunPrefix, made);
+    u::NativePath parent;
+    u::NativePath made;
+    u::Error e = u::disk::TemporaryFolder(parent);
+    if (!e) {
+      e = u::disk::MakePrivateDir(parent, kRunPrefix, made);
+    }
     if (e) {
       u::WriteErr("Ошибка: не удалось создать временную папку: " + e.text() + "\n");
       u::Quit(1);
@@ -61,29 +61,29 @@ class RunFolder {
     // The mark says the folder is ours; the lock on a file in it says this run
     // is alive, for as long as the process lives.
     u::NativePath marked;
-    u::Error marking = MakeMarkedFolder(u::NativePath(made), kMarkedName, marked);
+    u::Error marking = MakeMarkedFolder(made, kMarkedName, marked);
     if (!marking && lock_.tryTake((marked / kAliveName).str(), marking) != sysinfo::LockOutcome::Taken && !marking) {
       marking = u::Error("lock " + (marked / kAliveName).str());
     }
     if (marking) {
-      (void)u::disk::RemoveTree(u::NativePath(made));
+      (void)u::disk::RemoveTree(made);
       u::WriteErr("Ошибка: не удалось создать временную папку: " + marking.text() + "\n");
       u::Quit(1);
     }
-    path_ = PathFromUtf8(made);
+    path_ = made;
     atQuit_ = std::make_unique<u::ExitCleanup>([this] { remove(); });
   }
   void remove() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!path_.empty()) {
       lock_.release();
-      (void)u::disk::RemoveTree(u::NativePath(PathToUtf8(path_)));  // what stays goes with a later run
-      path_.clear();
+      (void)u::disk::RemoveTree(path_);  // what stays goes with a later run
+      path_ = u::NativePath();
     }
   }
 
   std::mutex mutex_;
-  std::filesystem::path path_;
+  u::NativePath path_;
   std::unique_ptr<u::ExitCleanup> atQuit_;
   sysinfo::RunLock lock_;
 };
@@ -96,14 +96,13 @@ RunFolder& runFolder() {
 }  // namespace
 
 void ClearDeadRunFolders() {
-  std::error_code ec;
-  const std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
+  u::NativePath parent;
   std::vector<std::string> names;
-  if (ec || u::disk::ListDir(u::NativePath(PathToUtf8(parent)), names)) {
+  if (u::disk::TemporaryFolder(parent) || u::disk::ListDir(parent, names)) {
     return;
   }
   for (const std::string& name : names) {
-    const u::NativePath folder = u::NativePath(PathToUtf8(parent)) / name;
+    const u::NativePath folder = parent / name;
     if (name.starts_with(kRunPrefix) && deadRunFolder(folder)) {
       (void)u::disk::RemoveTree(folder);  // what cannot go now is tried by a later run
     }
@@ -111,27 +110,26 @@ void ClearDeadRunFolders() {
 }
 
 void RemoveQuietly(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove(PathFromUtf8(path), ec);
+  (void)u::disk::RemoveFile(u::NativePath(path));  // what stays goes with the run's folder
 }
 
 std::string MakeTempFilePath(const std::string& name) {
-  const std::filesystem::path folder = runFolder().path();
+  const u::NativePath folder = runFolder().path();
   if (name.empty()) {
-    return PathToUtf8(folder);
+    return folder.str();
   }
-  std::error_code ec;
-  const std::filesystem::path file = folder / PathFromUtf8(name);
-  std::filesystem::remove(file, ec);
-  ec.clear();
-  const auto status = std::filesystem::symlink_status(file, ec);
-  // A missing file comes back as "not found", with or without an error code.
-  if (status.type() == std::filesystem::file_type::not_found) {
-    return PathToUtf8(file);
+  const u::NativePath file = folder / name;
+  u::Error error = u::disk::RemoveFile(file);
+  u::disk::Kind kind = u::disk::Kind::Missing;
+  if (!error) {
+    error = u::disk::Examine(file, kind);
   }
-  std::string line = "Ошибка: временный файл уже существует:  " + PathToUtf8(file);
-  if (ec) {
-    line += " " + ec.message();
+  if (!error && kind == u::disk::Kind::Missing) {
+    return file.str();
+  }
+  std::string line = "Ошибка: временный файл уже существует:  " + file.str();
+  if (error) {
+    line += " " + error.text();
   }
   u::WriteErr(line + "\n");
   u::Quit(1);

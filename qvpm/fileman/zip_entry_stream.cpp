@@ -28,7 +28,7 @@ class EntryReader : public ReadCloser {
       inflating_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK;
     }
   }
-  ~EntryReader() override { close(); }
+  ~EntryReader() override { (void)close(); }  // a destructor has no one to tell
 
   u::Error read(char* buffer, std::size_t capacity, std::size_t& got) override {
     got = 0;

@@ -3,6 +3,7 @@
 
 #include "qvpm/fileman/fs.h"
 #include "qvpm/fileman/zip_reader.h"
+#include "qvpm/u/disk.h"
 
 namespace fileman {
 namespace {
@@ -31,7 +32,7 @@ class MemoryBytes : public ByteSource {
 class FileBytes : public ByteSource {
  public:
   FileBytes(std::FILE* file, std::uint64_t size) : file_(file), size_(size) {}
-  ~FileBytes() override { close(); }
+  ~FileBytes() override { (void)close(); }  // a destructor has no one to tell
   std::uint64_t size() const override { return size_; }
   u::Error readAt(std::uint64_t offset, char* buffer, std::size_t count) override {
     if (file_ == nullptr || offset > size_ || count > size_ - offset) {
@@ -70,11 +71,14 @@ class FileBytes : public ByteSource {
 }  // namespace
 
 u::Error OpenFileSource(const std::string& path, std::unique_ptr<ByteSource>& source) {
-  std::error_code ec;
-  const std::uint64_t size = std::filesystem::file_size(PathFromUtf8(path), ec);
-  if (ec) {
-    return u::Error("open " + path + ": " + ec.message());
+  u::disk::Status status;
+  if (u::Error e = u::disk::Stat(u::NativePath(path), status)) {
+    return e;
   }
+  if (status.kind != u::disk::Kind::File) {
+    return u::Error("open " + path + ": " + (status.kind == u::disk::Kind::Missing ? "no such file" : "not a file"));
+  }
+  const std::uint64_t size = status.size;
   std::FILE* file = nullptr;
   if (u::Error e = OpenFile(path, "rb", file)) {
     return e;
@@ -90,7 +94,7 @@ std::unique_ptr<ByteSource> MemorySource(const char* data, std::size_t size) {
 u::Error ZipArchive::open(std::unique_ptr<ByteSource> source, std::unique_ptr<ZipArchive>& archive) {
   auto opened = std::unique_ptr<ZipArchive>(new ZipArchive());  // NOLINT(modernize-make-unique): private constructor
   if (u::Error e = ReadCentralDirectory(*source, opened->entries_)) {
-    source->close();
+    (void)source->close();  // only read: the read's error is the one to tell
     return e;
   }
   opened->source_ = std::move(source);

@@ -228,7 +228,7 @@ u::Error CatalogueGate::Check(const std::string& archivePath, std::string_view p
   }
   std::optional<std::string> signature;
   u::Error e = ReadSecondSignature(*archive, signature);
-  archive->close();
+  (void)archive->close();  // only read: what the read found is what counts
   if (e) {
     return e;
   }

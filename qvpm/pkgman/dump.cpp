@@ -22,11 +22,12 @@ void appendKV(std::string& out, std::string_view key, std::string_view value) {
 void writeKV(uini::SW& writer, std::string_view key, std::string_view value) {
   std::string line;
   appendKV(line, key, value);
-  writer.WriteString(line);
+  (void)writer.WriteString(line);  // dumps go to memory or the console, which take everything
 }
 
 void Repository::Dump(uini::SW& writer) const {
-  writer.WriteString("\nSTART\n[_categories]\n");
+  // As in writeKV, the writer takes everything it is given.
+  (void)writer.WriteString("\nSTART\n[_categories]\n");
   std::vector<const Category*> byName;
   for (const auto& entry : categories) {
     byName.push_back(&entry.second);
@@ -46,9 +47,9 @@ void Repository::Dump(uini::SW& writer) const {
         appendKV(block, key, value);
       }
     }
-    writer.WriteString(block);
+    (void)writer.WriteString(block);
   }
-  writer.WriteString("\nSTOP\n");
+  (void)writer.WriteString("\nSTOP\n");
 }
 
 }  // namespace pkgman

@@ -20,23 +20,23 @@ void ListPkgs(State& state, bool all, bool shortForm, const std::string& filter)
     state.main = RepoLoad(state.mainRepoPath);
   }
   const Repository& repo = all ? *state.main : state.local;
-  ConsoleSink out;
+  ConsoleSink out;  // takes everything: its writes never fail
   for (const auto& [id, package] : repo.packages) {
     if (!listed(*package, filter)) {
       continue;
     }
     if (shortForm) {
-      out.WriteString(id + " ");
+      (void)out.WriteString(id + " ");
       continue;
     }
-    out.WriteString(package->PrintLong());
+    (void)out.WriteString(package->PrintLong());
     if (u::DebugLevel >= 2) {
       out.flush();  // the diagnostic line follows its listing line
       package->DebugHash();
     }
   }
   if (shortForm) {
-    out.WriteString("\n");
+    (void)out.WriteString("\n");
   }
 }
 

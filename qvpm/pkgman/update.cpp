@@ -142,7 +142,7 @@ bool installListed(Services& sv, const std::vector<PackagePtr>& list, bool all) 
 void printResult(const Repository& main, const std::vector<PackagePtr>& list, bool dumpini) {
   if (dumpini) {
     ConsoleSink out;
-    out.WriteString("[ОК]\n");
+    (void)out.WriteString("[ОК]\n");  // a console sink's writes never fail
     main.Dump(out);
     return;
   }

@@ -10,6 +10,7 @@
 // succeeded.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,40 @@ enum class Kind { Missing, File, Directory, Link };
 
 // What is at the path, links not followed; errors other than "missing".
 [[nodiscard]] Error Examine(const NativePath& path, Kind& kind);
+
+// What a path names, links followed: its kind (never Link), size in bytes,
+// modification time (seconds since 1970, UTC) and permission bits (on Windows
+// 0444 or 0666 by the read-only attribute). A missing path is Kind::Missing.
+struct Status {
+  Kind kind = Kind::Missing;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  std::uint32_t mode = 0;
+};
+[[nodiscard]] Error Stat(const NativePath& path, Status& status);
+
+// Opens a C stream with an fopen mode ("rb", "wb", "ab"); a created file has
+// mode 0666 less the umask. The caller closes it. Error "open <path>: <reason>".
+[[nodiscard]] Error OpenStream(const NativePath& path, const char* mode, std::FILE*& file);
+
+// Makes a new folder in `parent` named `prefix` and a random part, readable
+// only by the user (natively mode 0700; on Windows the parent's access rights),
+// never an existing folder or link.
+[[nodiscard]] Error MakePrivateDir(const NativePath& parent, std::string_view prefix, NativePath& made);
+
+// The user's folder for temporary files.
+[[nodiscard]] Error TemporaryFolder(NativePath& folder);
+
+// An exclusive hold on a file (created when missing), refused while another
+// process or another open of it holds it; dropped by Unhold or when the
+// process ends in any way, never inherited by programs the process starts.
+enum class Hold {
+  Taken,       // `handle` holds it now
+  Held,        // another holder has it
+  Unavailable  // the file could not be opened or locked (`error` set)
+};
+[[nodiscard]] Hold TryHold(const NativePath& path, std::intptr_t& handle, Error& error);
+void Unhold(std::intptr_t handle);
 
 // A folder and its parents; an existing folder is no error.
 [[nodiscard]] Error MakeDirs(const NativePath& path);
@@ -114,6 +149,7 @@ class FileOut {
   // Sets the modification time (seconds since 1970, UTC) when given, the mode
   // bits when given, syncs the data when `sync`, and closes; every step checked.
   [[nodiscard]] Error finish(std::optional<std::int64_t> modified, std::optional<std::uint32_t> mode, bool sync);
+  const NativePath& path() const { return path_; }
 
  private:
   NativePath path_;

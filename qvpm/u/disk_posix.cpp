@@ -1,9 +1,11 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "qvpm/u/disk.h"
@@ -29,6 +31,72 @@ Error Examine(const NativePath& path, Kind& kind) {
   }
   return errnoError("stat", path, errno);
 }
+
+Error Stat(const NativePath& path, Status& status) {
+  struct stat st {};
+  status = Status{};
+  if (::stat(path.str().c_str(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? Error() : errnoError("stat", path, errno);
+  }
+  status.kind = S_ISDIR(st.st_mode) ? Kind::Directory : Kind::File;
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.modified = static_cast<std::int64_t>(st.st_mtime);
+  status.mode = static_cast<std::uint32_t>(st.st_mode & 0777);
+  return {};
+}
+
+Error OpenStream(const NativePath& path, const char* mode, std::FILE*& file) {
+  file = std::fopen(path.str().c_str(), mode);
+  if (file == nullptr) {
+    return errnoError("open", path, errno);
+  }
+  return {};
+}
+
+Error MakePrivateDir(const NativePath& parent, std::string_view prefix, NativePath& made) {
+  std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).str();
+  if (::mkdtemp(pattern.data()) == nullptr) {  // mode 0700, fails rather than reuse
+    return errnoError("mkdir", NativePath(pattern), errno);
+  }
+  made = NativePath(std::move(pattern));
+  return {};
+}
+
+Error TemporaryFolder(NativePath& folder) {
+  // The variables in the order the C++ library looks them up.
+  for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      folder = NativePath(value);
+      return {};
+    }
+  }
+  folder = NativePath("/tmp");
+  return {};
+}
+
+// flock belongs to the open file description: another process (or another open
+// of the file in this one) is refused, and O_CLOEXEC keeps it out of started programs.
+Hold TryHold(const NativePath& path, std::intptr_t& handle, Error& error) {
+  const int fd = ::open(path.str().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = errnoError("open", path, errno);
+    return Hold::Unavailable;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int code = errno;
+    ::close(fd);
+    if (code == EWOULDBLOCK) {
+      return Hold::Held;
+    }
+    error = errnoError("lock", path, code);
+    return Hold::Unavailable;
+  }
+  handle = fd;
+  return Hold::Taken;
+}
+
+void Unhold(std::intptr_t handle) { ::close(static_cast<int>(handle)); }
 
 Error MakeDirs(const NativePath& path) {
   const std::string& native = path.str();

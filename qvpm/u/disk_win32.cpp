@@ -1,4 +1,7 @@
 #include "common/win32/wide.h"
+// after windows.h
+#include <cstdio>
+
 #include "qvpm/u/disk.h"
 
 namespace u::disk {
@@ -61,6 +64,86 @@ Error Examine(const NativePath& path, Kind& kind) {
   return {};
 }
 
+Error Stat(const NativePath& path, Status& status) {
+  status = Status{};
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(longForm(path).c_str(), GetFileExInfoStandard, &data)) {
+    return missing(GetLastError()) ? Error() : lastError("stat", path);
+  }
+  status.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Directory : Kind::File;
+  status.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  // FILETIME counts 100 ns steps since 1601.
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+  status.modified = static_cast<std::int64_t>(ticks / 10000000ULL) - 11644473600LL;
+  status.mode = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  return {};
+}
+
+Error OpenStream(const NativePath& path, const char* mode, std::FILE*& file) {
+  file = _wfopen(longForm(path).c_str(), win32::Widen(mode).c_str());
+  if (file == nullptr) {
+    return lastError("open", path);
+  }
+  return {};
+}
+
+Error MakePrivateDir(const NativePath& parent, std::string_view prefix, NativePath& made) {
+  // CreateDirectoryW fails on any existing name, folder or link alike.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    const unsigned long long mixed = (static_cast<unsigned long long>(counter.QuadPart) * 0x9E3779B97F4A7C15ULL) ^
+                                     (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^ attempt;
+    char part[24];
+    std::snprintf(part, sizeof part, "%012llx", mixed & 0xFFFFFFFFFFFFULL);
+    const NativePath candidate = parent / (std::string(prefix) + part);
+    if (CreateDirectoryW(longForm(candidate).c_str(), nullptr)) {
+      made = candidate;
+      return {};
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      return lastError("mkdir", candidate);
+    }
+  }
+  return Error("mkdir " + parent.str() + ": no free name");
+}
+
+Error TemporaryFolder(NativePath& folder) {
+  wchar_t buffer[MAX_PATH + 2];
+  const DWORD n = GetTempPathW(MAX_PATH + 2, buffer);
+  if (n == 0 || n > MAX_PATH + 1) {
+    return Error("temporary folder: " + win32::ErrorText(GetLastError()));
+  }
+  std::wstring_view wide(buffer, n);
+  while (wide.size() > 3 && wide.back() == L'\\') {
+    wide.remove_suffix(1);
+  }
+  folder = NativePath(win32::Narrow(wide));
+  return {};
+}
+
+// Opened without sharing: a second open anywhere fails with a sharing violation
+// until the handle is closed, which the system does when the process ends. The
+// handle is not inheritable (no security attributes), and the file cannot be
+// deleted or replaced while it is held.
+Hold TryHold(const NativePath& path, std::intptr_t& handle, Error& error) {
+  HANDLE file = CreateFileW(longForm(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) {
+      return Hold::Held;
+    }
+    error = Error("open " + path.str() + ": " + win32::ErrorText(code));
+    return Hold::Unavailable;
+  }
+  handle = reinterpret_cast<std::intptr_t>(file);
+  return Hold::Taken;
+}
+
+void Unhold(std::intptr_t handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
+
 Error MakeDirs(const NativePath& path) {
   const std::wstring wide = longForm(path);
   // Each folder from the volume's down; a step that fails (the volume itself,
@@ -86,7 +169,7 @@ Error MakeDir(const NativePath& path) {
 }
 
 Error Rename(const NativePath& from, const NativePath& to) {
-  if (!MoveFileExW(longForm(from).c_str(), longForm(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!MoveFileExW(longForm(from).c_str(), longForm(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return lastError("rename", from);
   }
   return {};

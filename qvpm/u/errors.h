@@ -15,7 +15,7 @@
 namespace u {
 
 // An operation's outcome: no error (default) or one with its text.
-class Error {
+class [[nodiscard]] Error {
  public:
   Error() = default;
   explicit Error(std::string text) : failed_(true), text_(std::move(text)) {}

@@ -1,7 +1,10 @@
-// The calls of the INI library that go through the package manager's one file
-// layer: the conversion between the host's form of a path and the native one,
+// The calls of the INI library, over the package manager's one file layer:
+// the conversion between the host's form of a path and the native one, reads,
 // atomic writes and folders.
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "qvpm/u/disk.h"
 #include "qvpm/uini/fsys.h"
@@ -20,6 +23,52 @@ std::string NativePath(std::string_view path) { return u::HostPath(std::string(p
 
 std::string FromNativePath(std::string_view path) {
   return u::HostPath::FromNative(u::NativePath(std::string(path))).str();
+}
+
+ReadOutcome ReadChunks(const std::string& path, const std::function<void(std::string_view)>& take) {
+  ReadOutcome outcome;
+  std::FILE* file = nullptr;
+  if (u::Error e = u::disk::OpenStream(u::HostPath(path).native(), "rb", file)) {
+    outcome.openError = e;
+    return outcome;
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
+    if (n > 0) {
+      take(std::string_view(buffer, n));
+    }
+    if (n < sizeof buffer) {
+      if (std::ferror(file)) {
+        outcome.readError = u::Error("read " + NativePath(path) + ": " + std::strerror(errno));
+      }
+      break;
+    }
+  }
+  std::fclose(file);
+  return outcome;
+}
+
+ReadOutcome ReadWhole(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  // Room for the whole file at once: growing by doubling would copy it and
+  // could hold twice its size at the peak.
+  u::disk::Status status;
+  if (!u::disk::Stat(u::HostPath(path).native(), status) && status.kind == u::disk::Kind::File) {
+    bytes.reserve(static_cast<std::size_t>(status.size));
+  }
+  return ReadChunks(path, [&](std::string_view chunk) { bytes.append(chunk); });
+}
+
+u::Error Examine(const std::string& path, Kind& kind) {
+  u::disk::Status status;
+  if (u::Error e = u::disk::Stat(u::HostPath(path).native(), status)) {
+    return e;
+  }
+  kind = status.kind == u::disk::Kind::Missing     ? Kind::Missing
+         : status.kind == u::disk::Kind::Directory ? Kind::Directory
+                                                   : Kind::File;
+  return {};
 }
 
 u::Error WriteAtomic(const std::string& path, std::string_view bytes) {

@@ -137,14 +137,15 @@ u::Error Ini::writeIntoStream(SW& sink) const {
     if (!FormatHeaderLine(line, section->Name)) {
       return u::Error("ini: section name cannot be written: " + section->Name);
     }
-    sink.WriteString(line);
+    // Only a key line's failed write is reported; the others are let go.
+    (void)sink.WriteString(line);
     for (const auto& item : section->Items) {
       if (item->deleted) {
         continue;
       }
       line.clear();
       if (item->Key.empty()) {
-        sink.WriteString(item->Value + "\n");
+        (void)sink.WriteString(item->Value + "\n");
         continue;
       }
       if (!FormatKeyLine(line, item->Key, "=", item->Value)) {

@@ -84,7 +84,7 @@ u::Error FileSink::create(const std::string& path, std::unique_ptr<FileSink>& si
   return {};
 }
 
-FileSink::~FileSink() { close(); }
+FileSink::~FileSink() { (void)close(); }  // a destructor has no one to tell
 
 u::Error FileSink::append(const char* data, std::size_t size) {
   if (std::fwrite(data, 1, size, file_) != size) {

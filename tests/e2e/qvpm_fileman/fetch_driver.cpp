@@ -72,7 +72,7 @@ int repo(const std::vector<std::string>& args) {
       content.append(buffer, got);
     }
     if (reader) {
-      reader->close();
+      (void)reader->close();  // only read
     }
     if (!error) {
       error = u::WriteFileBytes(args[1], content);

@@ -1,5 +1,5 @@
 """Where staged files live: a package folder that is a mount point of its own
-(a bind mount natively) is updated whole, and a "root" package, whose folder is
+(a bind mount, natively and under wine) is updated whole, and a "root" package, whose folder is
 the host's, creates or removes nothing beside the host's folder."""
 import os
 import shutil
@@ -31,10 +31,36 @@ def editor(site):
     return cat, server, tree
 
 
-@qvtest.native_only
+def update_on_own_volume_native(folder, volume, tree, log, seen):
+    """Natively, inside a private mount namespace: nothing outside sees the mount."""
+    script = ('mount -t tmpfs tmpfs "$1" && cp -a "$2/." "$1/" && mount --bind "$1" "$2" && '
+              '"$3" -i ed -dest "$4" > "$5" 2>&1; echo $? >> "$5"; cp -a "$2/." "$6/"')
+    subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", str(volume), str(folder), qvtest.exe("qvpm"),
+                    str(tree), str(log), str(seen)], check=True, timeout=300)
+
+
+def update_on_own_volume_wine(folder, volume, tree, log, seen):
+    """Under wine the wineserver opens and renames the files, so the mount is made
+    where it lives, in this namespace, on the test's own folder, and taken away after.
+    Wine cannot make a junction (its reparse-point call answers "not supported"),
+    so a mounted volume stands for one."""
+    subprocess.run(["mount", "-t", "tmpfs", "tmpfs", str(volume)], check=True, timeout=60)
+    try:
+        subprocess.run(["cp", "-a", f"{folder}/.", f"{volume}/"], check=True, timeout=60)
+        subprocess.run(["mount", "--bind", str(volume), str(folder)], check=True, timeout=60)
+        try:
+            code, out, err = qvpm(tree, "-i", "ed")
+            log.write_text(out + err + f"\n{code}\n")
+            subprocess.run(["cp", "-a", f"{folder}/.", f"{seen}/"], check=True, timeout=60)
+        finally:
+            subprocess.run(["umount", str(folder)], check=True, timeout=60)
+    finally:
+        subprocess.run(["umount", str(volume)], check=True, timeout=60)
+
+
 def test_a_package_folder_on_a_volume_of_its_own_is_updated_whole(editor, tmp_path):
     if os.geteuid() != 0 or not can_unshare():
-        pytest.skip("a bind mount in a private namespace needs root (unshare -m failed)")
+        pytest.skip("a mount of the test's own needs root (unshare -m failed)")
     cat, server, tree = editor
     cat.parts = {"ed": {"ed.exe": "v2", "lib/a.dll": "a2"}, "ed.docs": {"docs/readme.txt": "docs v2"}}
     sha1 = cat.publish()
@@ -42,13 +68,11 @@ def test_a_package_folder_on_a_volume_of_its_own_is_updated_whole(editor, tmp_pa
     folder = tree / "soft" / "tools" / "ed"
     volume = tmp_path / "volume"  # another file system: a tmpfs, bound onto the package's folder
     volume.mkdir()
-    script = ('mount -t tmpfs tmpfs "$1" && cp -a "$2/." "$1/" && mount --bind "$1" "$2" && '
-              '"$3" -i ed -dest "$4" > "$5" 2>&1; echo $? >> "$5"; cp -a "$2/." "$6/"')
     seen = tmp_path / "seen"
     seen.mkdir()
     log = tmp_path / "log"
-    subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", str(volume), str(folder), qvtest.exe("qvpm"),
-                    str(tree), str(log), str(seen)], check=True, timeout=300)
+    update = update_on_own_volume_wine if qvtest.IS_WINDOWS else update_on_own_volume_native
+    update(folder, volume, tree, log, seen)
     out = log.read_text()
     assert out.endswith("\n0\n") and "[OK] ed" in out, out
     files = {os.path.relpath(os.path.join(d, f), seen): open(os.path.join(d, f)).read()

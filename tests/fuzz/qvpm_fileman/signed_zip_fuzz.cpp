@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
         }
       }
-      reader->close();
+      (void)reader->close();  // only read
     }
   } catch (const std::runtime_error&) {
     // the library would have ended the process here ("zip read error")

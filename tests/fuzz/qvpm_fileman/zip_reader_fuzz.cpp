@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
     }
-    reader->close();
+    (void)reader->close();  // only read
   }
-  archive->close();
+  (void)archive->close();  // only read
   return 0;
 }

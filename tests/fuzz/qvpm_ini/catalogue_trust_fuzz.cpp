@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     if (!pkgman::ReadSecondSignature(*archive, entry)) {
       require(!entry || entry->size() <= 512);
     }
-    archive->close();
+    (void)archive->close();  // only read
   }
   return 0;
 }

@@ -10,8 +10,8 @@
 #include <cstdio>
 
 int main() {
-  const WORD modifiers[] = {VK_LMENU, VK_RMENU, VK_MENU, VK_LCONTROL, VK_RCONTROL, VK_CONTROL,
-                            VK_LSHIFT, VK_RSHIFT, VK_SHIFT, VK_LWIN, VK_RWIN};
+  const WORD modifiers[] = {VK_LMENU,  VK_RMENU,  VK_MENU,  VK_LCONTROL, VK_RCONTROL, VK_CONTROL,
+                            VK_LSHIFT, VK_RSHIFT, VK_SHIFT, VK_LWIN,     VK_RWIN};
   for (WORD vk : modifiers) {
     if ((GetAsyncKeyState(vk) & 0x8000) == 0) {
       continue;

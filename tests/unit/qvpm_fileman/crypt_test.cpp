@@ -38,7 +38,7 @@ TEST(CryptReader, DeciphersAsCryptWriterDoes) {
     plain += static_cast<char>(i * 13);
   }
   StringWriter written;
-  CryptWriter(written, "0123abcd")->write(plain.data(), plain.size());
+  ASSERT_FALSE(CryptWriter(written, "0123abcd")->write(plain.data(), plain.size()));
   auto reader = CryptReader(std::make_unique<StringReader>(plain), "0123abcd");
   std::string read;
   char buffer[1000];  // many reads, so the keystream must carry on from one to the next
@@ -73,12 +73,12 @@ TEST(CipherKey, CipherIsItsOwnInverse) {
     plain += static_cast<char>(i * 7);
   }
   StringWriter once, twice;
-  CryptWriter(once, "da39a3ee")->write(plain.data(), plain.size());
+  ASSERT_FALSE(CryptWriter(once, "da39a3ee")->write(plain.data(), plain.size()));
   EXPECT_NE(once.bytes, plain);
-  CryptWriter(twice, "da39a3ee")->write(once.bytes.data(), once.bytes.size());
+  ASSERT_FALSE(CryptWriter(twice, "da39a3ee")->write(once.bytes.data(), once.bytes.size()));
   EXPECT_EQ(twice.bytes, plain);
   StringWriter other;
-  CryptWriter(other, "another")->write(plain.data(), plain.size());
+  ASSERT_FALSE(CryptWriter(other, "another")->write(plain.data(), plain.size()));
   EXPECT_NE(other.bytes, once.bytes);
 }
 

@@ -73,7 +73,7 @@ TEST(DownloadFromList, LinesGoWhereTheyAreTold) {
 
 TEST(DownloadFromListDeathTest, EmptyListIsFatal) {
   u::StringList sources;
-  EXPECT_EXIT(DownloadFileFromUrlList("dest", sources, "x"), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT((void)DownloadFileFromUrlList("dest", sources, "x"), testing::ExitedWithCode(1), "");
 }
 
 TEST(DownloadFile, UnreachableServerIsAnErrorAndWritesNothing) {

@@ -158,7 +158,7 @@ std::string plainFile(std::size_t size) {
 
 std::string enciphered(const std::string& plain, const std::string& name) {
   Collect out;
-  CryptWriter(out, name)->write(plain.data(), plain.size());
+  EXPECT_FALSE(CryptWriter(out, name)->write(plain.data(), plain.size()));
   return out.bytes;
 }
 

@@ -113,7 +113,7 @@ TEST(ReadZipFileSignedDeathTest, UnreadableArchiveEndsTheProcess) {
   fileman_test::ScratchDir dir;
   fileman_test::WriteBytes(dir.path("repo.zip"), "garbage");
   std::unique_ptr<ReadCloser> reader;
-  EXPECT_EXIT(ReadZipFileSigned(dir.path("repo.zip"), "main.repo", reader), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT((void)ReadZipFileSigned(dir.path("repo.zip"), "main.repo", reader), testing::ExitedWithCode(1), "");
 }
 
 TEST(ReadZipFileSigned, FromAFileWithTheDeployedKey) {

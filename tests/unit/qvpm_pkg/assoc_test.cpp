@@ -41,8 +41,8 @@ TEST_F(Associations, RegisterWithoutIndicesMakesOneMask) {
 
 TEST_F(Associations, MixedSpecificationsEndTheProcess) {
   putAssoc("");
-  EXPECT_EXIT(vxutils::RegisterAssoc(root(), {"txt", "log:3"}, "p", "i"), ::testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(vxutils::RegisterAssoc(root(), {"txt:2", "log"}, "p", "i"), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT((void)vxutils::RegisterAssoc(root(), {"txt", "log:3"}, "p", "i"), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT((void)vxutils::RegisterAssoc(root(), {"txt:2", "log"}, "p", "i"), ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(Associations, UnregisterRemovesEveryEntryOfTheProgram) {
