@@ -19,12 +19,13 @@
 // The other waits of a section do not involve the host's thread.
 //
 // No C++ exception leaves this library: the engine ends a section that raised
-// one (message 8), and the thread start, DllMain and the extension callback
-// catch whatever is left. The two content exports cannot throw.
+// one (message 8), and the thread start (win32::StartThread), DllMain and the
+// extension callback catch whatever is left. The two content exports cannot throw.
 #include <windows.h>
 
 #include <cstring>
 
+#include "common/win32/thread_start.h"
 #include "common/win32/wide.h"
 #include "host/host.h"
 #include "oncue/extension.h"
@@ -43,7 +44,7 @@ struct Plugin {
   oncue::win32::SystemWin32 system;
   TEngine engine;
   HMODULE module = nullptr;
-  HANDLE thread = nullptr;
+  ::win32::UniqueHandle thread;  // the start-up thread, closed with the plug-in
   DWORD threadId = 0;
   bool started = false;
 };
@@ -118,13 +119,8 @@ std::u16string EnvOrEmpty(const wchar_t* name) {
   return n > 0 && n < 32768 ? ::win32::AsU16(buffer) : std::u16string();
 }
 
-DWORD WINAPI StartThread(LPVOID) {
-  try {
-    oncue::RunStartSection(thePlugin->engine);
-  } catch (...) {
-  }
-  FreeLibraryAndExitThread(thePlugin->module, 0);  // may run the unload right here
-}
+// The start-up section, on its thread (see the top of this file).
+void RunStartSection() { oncue::RunStartSection(thePlugin->engine); }
 
 void Startup(HMODULE self) {
   if (thePlugin) return;
@@ -138,12 +134,21 @@ void Startup(HMODULE self) {
     return;
   }
   thePlugin->started = true;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&StartThread),
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&RunStartSection),
                           &thePlugin->module)) {
     return;  // without its own reference the thread could outlive the module: do not start it
   }
-  thePlugin->thread = CreateThread(nullptr, 1024, StartThread, nullptr, 0, &thePlugin->threadId);
-  if (!thePlugin->thread) FreeLibrary(thePlugin->module);
+  // Without a thread the section is not run in turn: here is DllMain, under the
+  // loader lock, where its sends to the host and its waits could deadlock the
+  // host's load. The reference goes back and the section does not run. The new
+  // thread runs none of our code before DllMain has returned (it waits for the
+  // loader lock held here), so its handle and id are set before it needs them.
+  const HMODULE module = thePlugin->module;
+  thePlugin->thread =
+      ::win32::StartThread({.releaseAtEnd = module}, RunStartSection, [module] { FreeLibrary(module); });
+  if (thePlugin->thread) {
+    thePlugin->threadId = GetThreadId(thePlugin->thread.get());
+  }
 }
 
 void Unload() {
@@ -154,7 +159,6 @@ void Unload() {
     oncue::RunFinishSection(plugin->engine);
     // The start-up thread has either ended its section (it holds a reference until
     // then) or was ended by the system at process exit; nothing is left to stop.
-    if (plugin->thread) CloseHandle(plugin->thread);
   }
   thePlugin = nullptr;
   delete plugin;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <thread>
 
+#include "common/win32/thread_start.h"
 #include "common/win32/wide.h"
 
 namespace qvgui {
@@ -141,11 +141,12 @@ std::string StartQvpm(HWND window, const std::wstring& program, const std::vecto
   AllowSetForegroundWindow(info.dwProcessId);
   CloseHandle(info.hThread);
   running = true;
-  Run run{window, info.hProcess, readEnd};
-  try {
-    std::thread(readAll, run).detach();
-  } catch (...) {
-    // No thread to be had: end the run rather than block the window on it.
+  const Run run{window, info.hProcess, readEnd};
+  // Without a thread the output is not read in turn: the window would wait on
+  // qvpm, which may wait on it (closing the front end before updating it). The
+  // run is ended instead.
+  if (!win32::StartThread(
+          {}, [run] { readAll(run); }, [] {})) {
     TerminateProcess(info.hProcess, 1);
     CloseHandle(info.hProcess);
     CloseHandle(readEnd);

@@ -1,28 +1,40 @@
 #include "common/thread/start_thread.h"
 
-#include <system_error>
-
 namespace qv {
-namespace {
 
-void RunGuarded(const std::function<void()>& work) {
+void RunGuarded(const std::function<void()>& work) noexcept {
   try {
-    work();
+    if (work) {
+      work();
+    }
   } catch (...) {
   }
 }
 
-}  // namespace
-
-std::thread StartThread(const std::function<void()>& work, const std::function<void()>& inTurn) {
+bool StartGuarded(const std::function<bool(std::function<void()> body)>& launch, const std::function<void()>& work,
+                  const std::function<void()>& inTurn) {
+  bool started = false;
   try {
     // The thread gets a copy of the work: the caller's may be gone before it runs.
-    return std::thread([work] { RunGuarded(work); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the work is done now, in turn.
-    RunGuarded(inTurn ? inTurn : work);
-    return {};
+    started = launch([work] { RunGuarded(work); });
+  } catch (...) {
+    started = false;  // no thread to be had (std::thread throws std::system_error)
   }
+  if (!started) {
+    RunGuarded(inTurn ? inTurn : work);
+  }
+  return started;
+}
+
+std::thread StartThread(const std::function<void()>& work, const std::function<void()>& inTurn) {
+  std::thread thread;
+  StartGuarded(
+      [&thread](std::function<void()> body) {
+        thread = std::thread(std::move(body));
+        return true;
+      },
+      work, inTurn);
+  return thread;
 }
 
 }  // namespace qv

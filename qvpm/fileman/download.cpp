@@ -29,7 +29,7 @@ u::Error fillChunk(Reader& reader, std::vector<char>& buffer, std::size_t want, 
 
 }  // namespace
 
-CopyResult CopyProgress(Writer& writer, Reader& reader, std::uint64_t offset) {
+CopyResult CopyProgress(Writer& writer, Reader& reader, std::uint64_t offset, u::Output& out) {
   CopyResult result;
   std::vector<char> buffer(kProgressChunk);
   std::size_t want = kProgressChunk - static_cast<std::size_t>(offset % kProgressChunk);
@@ -38,7 +38,7 @@ CopyResult CopyProgress(Writer& writer, Reader& reader, std::uint64_t offset) {
     std::size_t filled = 0;
     u::Error readError = fillChunk(reader, buffer, want, filled, ended);
     u::Error writeError = filled > 0 ? writer.write(buffer.data(), filled) : u::Error();
-    u::WriteOut(".");
+    out.write(false, ".");
     want = kProgressChunk;
     if (!writeError) {
       result.count += filled;
@@ -69,7 +69,7 @@ void MoveSourceToFront(u::StringList& sources, const std::string& working) {
 }
 
 u::Error DownloadFromUrlListWith(u::StringList& sources, const std::string& name, const UrlFetcher& fetch,
-                                 const std::atomic<bool>* cancel) {
+                                 const std::atomic<bool>* cancel, u::Output& out) {
   if (sources.empty()) {
     if (cancel != nullptr) {
       return u::Error("Список источников пуст");
@@ -90,14 +90,14 @@ u::Error DownloadFromUrlListWith(u::StringList& sources, const std::string& name
         }
         return {};
       }
-      u::WriteErr(result.error.text() + "\n");
+      out.write(true, result.error.text() + "\n");
       bool& used = result.whole ? wholeAsked : retried;
       if (!result.again || used) {
         break;
       }
       used = true;
     }
-    u::WriteOut("Скачать из " + std::to_string(i + 1) + "-го источника не удалось, следующий...\n");
+    out.write(false, "Скачать из " + std::to_string(i + 1) + "-го источника не удалось, следующий...\n");
   }
   return u::Error("не удалось скачать файл");
 }
@@ -118,8 +118,9 @@ u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringLi
                                      std::string& digest, std::string& sha256,
                                      const std::function<void(const std::string&)>& onMismatch,
                                      const std::atomic<bool>* cancel, std::optional<std::uint64_t> length,
-                                     bool keepAcrossRuns) {
+                                     bool keepAcrossRuns, u::Output& out) {
   ResumableFile file(destination, true);
+  file.setOutput(out);
   file.setCancel(cancel);
   file.setExpectedLength(length);
   if (keepAcrossRuns) {
@@ -144,7 +145,7 @@ u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringLi
         file.discard();
         return SourceTry{u::Error("не сопадает хэш!"), done.continued, done.continued};
       },
-      cancel);
+      cancel, out);
   if (e) {
     file.discard();
   }

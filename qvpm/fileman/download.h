@@ -19,6 +19,7 @@
 #include <string>
 
 #include "qvpm/fileman/stream.h"
+#include "qvpm/u/console.h"
 #include "qvpm/u/utils.h"
 
 namespace fileman {
@@ -36,7 +37,8 @@ struct CopyResult {
 // n bytes print n / 262144 + 1 dots. End of input is no error. `offset` is
 // where in the file the copy begins: the first chunk ends at the file's next
 // multiple of 256 KiB, so the chunks of a resumed transfer are those of the file.
-CopyResult CopyProgress(Writer& writer, Reader& reader, std::uint64_t offset = 0);
+// The dots go to `out`.
+CopyResult CopyProgress(Writer& writer, Reader& reader, std::uint64_t offset = 0, u::Output& out = u::Console());
 
 // Fetches `url` into `destination` (created or truncated), through CryptWriter
 // keyed with the URL's base name when `decipher` is set. Errors: the transport's,
@@ -66,12 +68,14 @@ u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& 
 // the end of the process. With `length` (the catalogue's exact size of the
 // archive), a source that announces or sends another length fails at once.
 // With `keepAcrossRuns` the transfer's state is kept beside `destination` and
-// what an earlier run left there is taken up (kept_transfers.h).
+// what an earlier run left there is taken up (kept_transfers.h). Every line and
+// dot goes to `out`.
 u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringList& sources, const std::string& sha1,
                                      std::string& digest, std::string& sha256,
                                      const std::function<void(const std::string&)>& onMismatch,
                                      const std::atomic<bool>* cancel = nullptr,
-                                     std::optional<std::uint64_t> length = std::nullopt, bool keepAcrossRuns = false);
+                                     std::optional<std::uint64_t> length = std::nullopt, bool keepAcrossRuns = false,
+                                     u::Output& out = u::Console());
 
 // What one try of one source gave the list walk.
 struct SourceTry {
@@ -84,9 +88,10 @@ using UrlFetcher = std::function<SourceTry(const std::string& url)>;
 
 // The list walk with any fetcher (tests, and the downloads above): the lines
 // and the swap as DownloadFileFromUrlList describes them. With `cancel` set and
-// true, the walk stops before the next try with the error "cancelled".
+// true, the walk stops before the next try with the error "cancelled". The
+// lines go to `out`.
 u::Error DownloadFromUrlListWith(u::StringList& sources, const std::string& name, const UrlFetcher& fetch,
-                                 const std::atomic<bool>* cancel = nullptr);
+                                 const std::atomic<bool>* cancel = nullptr, u::Output& out = u::Console());
 
 // Swaps `working` (a source that delivered) with the first entry of `sources`,
 // as the list download does with its own list; nothing when it is first or absent.

@@ -54,7 +54,7 @@ std::optional<KeptTransfer> LoadKeptTransfer(const std::string& path) {
   return state;
 }
 
-void SaveKeptTransfer(const std::string& path, const KeptTransfer& state) {
+void SaveKeptTransfer(const std::string& path, const KeptTransfer& state, u::Output& out) {
   for (const std::string* value : {&state.url, &state.etag, &state.lastModified}) {
     if (value->find_first_of("\r\n") != std::string::npos) {
       ForgetKeptTransfer(path);  // cannot be written as one line: not kept
@@ -64,7 +64,7 @@ void SaveKeptTransfer(const std::string& path, const KeptTransfer& state) {
   const std::string text = "qvpm partial 1\n" + state.url + "\n" + state.etag + "\n" + state.lastModified + "\n" +
                            (state.total ? std::to_string(*state.total) : std::string()) + "\n";
   if (u::Error e = u::WriteFileBytes(KeptStatePath(path), text)) {
-    u::Debug("kept transfer:", e);
+    u::DebugTo(out, "kept transfer:", e);
   }
 }
 

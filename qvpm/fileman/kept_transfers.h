@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "qvpm/u/console.h"
+
 namespace fileman {
 
 struct KeptTransfer {
@@ -30,8 +32,9 @@ std::string KeptStatePath(const std::string& path);
 // does not read back as written (the pair is then removed).
 std::optional<KeptTransfer> LoadKeptTransfer(const std::string& path);
 
-// Writes the state beside `path` (replacing it); failures only cost the resume.
-void SaveKeptTransfer(const std::string& path, const KeptTransfer& state);
+// Writes the state beside `path` (replacing it); failures only cost the resume
+// (a debugging line to `out`).
+void SaveKeptTransfer(const std::string& path, const KeptTransfer& state, u::Output& out = u::Console());
 
 // Removes the state beside `path` (the transfer is done or given up).
 void ForgetKeptTransfer(const std::string& path);

@@ -81,18 +81,19 @@ class ArchiveFetch final : public FetchJob {
     }
   }
 
+  // What the download writes goes into the archive's transcript, written when
+  // the archive's turn comes (never, when the run quits first).
   void run(const std::atomic<bool>& cancel) override {
-    u::OutputRecording recording(u::OutputRecording::AtQuit::kDrop);
+    u::Transcript& out = fetched_.transcript;
     // A source that serves other bytes says so as a single source would, then
     // the next source is tried.
     error_ = DownloadVerifiedFromUrlList(
         fetched_.file, sources_, sha1_, fetched_.digest, fetched_.sha256,
-        [](const std::string& digest) {
-          u::WriteOut("\ndownload - ok, unpacking");
-          u::WriteErr("\nhash: " + digest + "\n");
+        [&out](const std::string& digest) {
+          out.write(false, "\ndownload - ok, unpacking");
+          out.write(true, "\nhash: " + digest + "\n");
         },
-        &cancel, length_, keep_);
-    fetched_.transcript = recording.take();
+        &cancel, length_, keep_, out);
   }
 
   u::Error take(u::StringList& sources, FetchedArchive& fetched) override {

@@ -42,8 +42,9 @@ class FetchJob {
  public:
   virtual ~FetchJob() = default;
   // Any thread, once: downloads the archive and checks its digest as
-  // FetchArchive does, on a copy of the source list. Writes nothing (the
-  // output is kept) and never ends the process; gives up once `cancel` is true.
+  // FetchArchive does, on a copy of the source list. Writes nothing to the
+  // console (its output goes into the archive's transcript) and never ends the
+  // process; gives up once `cancel` is true.
   virtual void run(const std::atomic<bool>& cancel) = 0;
   // The thread that made the job, after run, once: FetchArchive's result. The
   // source that delivered is swapped to the front of `sources` as the list

@@ -129,7 +129,7 @@ void ResumableFile::keepAcrossRuns() {
   keptEtag_ = kept->etag;
   keptLastModified_ = kept->lastModified;
   keptTotal_ = kept->total;
-  u::Debug("resume: taking up the transfer an earlier run left:", url_);
+  u::DebugTo(*out_, "resume: taking up the transfer an earlier run left:", url_);
 }
 
 std::string ResumableFile::hexDigest() {
@@ -166,7 +166,7 @@ ResumableFile::Try ResumableFile::openFor(int status, const HttpResponse& respon
       return {httpError(url, status)};
     }
     if (!sameFile(response, range.total.value_or(0))) {
-      u::Debug("resume: the source changed the file since its piece was kept:", url);
+      u::DebugTo(*out_, "resume: the source changed the file since its piece was kept:", url);
       restart();
       return {httpError(url, status), true};
     }
@@ -181,7 +181,7 @@ ResumableFile::Try ResumableFile::openFor(int status, const HttpResponse& respon
     return {httpError(url, status)};
   }
   if (kept_ > 0) {
-    u::Debug("resume: the server sends the whole file again:", url);
+    u::DebugTo(*out_, "resume: the server sends the whole file again:", url);
     restart();
   }
   return {lengthError(response, status, url)};
@@ -226,7 +226,7 @@ ResumableFile::Try ResumableFile::attempt(const std::string& url, HttpRequest as
     keptLastModified_ = response->header("Last-Modified");
     keptTotal_ = announcedTotal(status, *response);
     if (keepState_) {
-      SaveKeptTransfer(destination_, {url, keptEtag_, keptLastModified_, keptTotal_});
+      SaveKeptTransfer(destination_, {url, keptEtag_, keptLastModified_, keptTotal_}, *out_);
     }
   }
   return receive(std::move(response), url, append);
@@ -257,7 +257,7 @@ ResumableFile::Try ResumableFile::receive(std::unique_ptr<HttpResponse> response
     body = CipherReaderOf(std::move(body), std::move(cipher));
   }
   body = Prefetch(std::move(body), PrefetchCancel{cancel_, [http] { http->abort(); }});
-  const CopyResult copied = CopyProgress(summing, *body, kept_);
+  const CopyResult copied = CopyProgress(summing, *body, kept_, *out_);
   body.reset();  // joins the receiving thread and closes the response
   const u::Error closed = file.close();
   kept_ += copied.count;

@@ -19,6 +19,7 @@
 #include "qvpm/fileman/gcrypt_calls.h"
 #include "qvpm/fileman/http.h"
 #include "qvpm/fileman/transfer_guard.h"
+#include "qvpm/u/console.h"
 
 namespace fileman {
 
@@ -50,6 +51,9 @@ class ResumableFile {
 
   // A transfer in progress gives up when `cancel` becomes true.
   void setCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+  // Where the dots and debugging lines go (the console until set); set before
+  // keepAcrossRuns.
+  void setOutput(u::Output& out) { out_ = &out; }
   // The file's exact length, when the catalogue names it: an answer that
   // announces another length fails at once, and so does a body that runs past
   // it; a body that ends short of it is a broken transfer.
@@ -92,6 +96,7 @@ class ResumableFile {
   bool decipher_;
   HttpGetter get_;
   const std::atomic<bool>* cancel_ = nullptr;
+  u::Output* out_ = &u::Console();
   std::string name_;                         // the keystream's name of the kept bytes
   std::string url_;                          // the URL that sent them
   std::string keptEtag_, keptLastModified_;  // and its validators for them

@@ -40,14 +40,14 @@ struct Repository {
 Repository RepoLoad(const std::string& path);
 
 // RepoLoad in two steps, for a load done on another thread: the read reports
-// nothing (lines the parse writes go out as usual), the report is RepoLoad's.
+// nothing (the lines the parse writes go to `out`), the report is RepoLoad's.
 // Once `abandoned` is set the rest of the file is not parsed.
 struct RepoRead {
   Repository repo;
   u::Error error;         // not read whole
   bool nameless = false;  // a nameless section
 };
-RepoRead RepoReadFile(const std::string& path, const std::atomic<bool>* abandoned = nullptr);
+RepoRead RepoReadFile(const std::string& path, u::Output& out, const std::atomic<bool>* abandoned = nullptr);
 // RepoLoad's report of a read: the error line and exit status 1, or
 // "Безымянный пакет"; otherwise the repository.
 Repository RepoReported(RepoRead read);

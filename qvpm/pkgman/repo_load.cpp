@@ -26,7 +26,7 @@ struct PendingSub {
 
 class RepoBuilder final : public uini::SectionEvents {
  public:
-  explicit RepoBuilder(Repository& repo) : repo_(repo) {}
+  RepoBuilder(Repository& repo, u::Output& out) : repo_(repo), out_(out) {}
 
   // Ends the file: the last section, then the sub-packages under their parents.
   // False when there was a nameless section, which the caller treats as fatal.
@@ -109,13 +109,14 @@ class RepoBuilder final : public uini::SectionEvents {
     const std::string subId = sub.name.substr(dot + 1);
     const auto parent = repo_.packages.find(parentId);
     if (parent == repo_.packages.end() || subId.empty()) {
-      u::WriteErr("Передупреждение: не найден пакет для подпакета:  " + parentId + " " + subId + "\n");
+      out_.write(true, "Передупреждение: не найден пакет для подпакета:  " + parentId + " " + subId + "\n");
       return;
     }
     parent->second->subs.push_back(NewSubPackage(subId, entriesOf(sub.first, sub.count), parent->second, arena_));
   }
 
   Repository& repo_;
+  u::Output& out_;            // where the warnings of the load go
   uini::CompactArena arena_;  // the keys of every section
   bool nameless_ = false;
   // The keys and values of the current section, after those of the pending
@@ -133,17 +134,17 @@ RepoParse RepoFromBytes(std::string_view bytes, const std::string& path, const u
                         std::string* malformed) {
   RepoParse parsed;
   parsed.repo.path = path;
-  RepoBuilder builder(parsed.repo);
+  RepoBuilder builder(parsed.repo, u::Console());
   parsed.complete = uini::parseFileBytes(bytes, false, readError, builder, malformed);
   parsed.nameless = !builder.finish();
   return parsed;
 }
 
-RepoRead RepoReadFile(const std::string& path, const std::atomic<bool>* abandoned) {
+RepoRead RepoReadFile(const std::string& path, u::Output& out, const std::atomic<bool>* abandoned) {
   RepoRead read;
   read.repo.path = path;
-  RepoBuilder builder(read.repo);
-  if (!uini::parseFileStreaming(path, builder, read.error, abandoned) && !read.error) {
+  RepoBuilder builder(read.repo, out);
+  if (!uini::parseFileStreaming(path, builder, read.error, out, abandoned) && !read.error) {
     read.error = u::Error(path + ": read incomplete");
   }
   read.nameless = !read.error && !builder.finish();
@@ -161,6 +162,6 @@ Repository RepoReported(RepoRead read) {
   return std::move(read.repo);
 }
 
-Repository RepoLoad(const std::string& path) { return RepoReported(RepoReadFile(path)); }
+Repository RepoLoad(const std::string& path) { return RepoReported(RepoReadFile(path, u::Console())); }
 
 }  // namespace pkgman

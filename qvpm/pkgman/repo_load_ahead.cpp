@@ -8,12 +8,9 @@ namespace pkgman {
 
 RepoLoadAhead::RepoLoadAhead(const std::string& path)
     // Without a thread of its own the file is loaded here and now.
-    : thread_(qv::StartThread([this, path] {
-        // Dropped at a quit: a load whose turn never came shows nothing.
-        u::OutputRecording recording(u::OutputRecording::AtQuit::kDrop);
-        read_ = RepoReadFile(path, &abandoned_);
-        written_ = recording.take();
-      })) {}
+    // What it writes is held in its own transcript: a load whose turn never
+    // comes (the run quits) shows nothing.
+    : thread_(qv::StartThread([this, path] { read_ = RepoReadFile(path, written_, &abandoned_); })) {}
 
 // A load nobody takes stops parsing; the thread must end before the file or
 // anything the load uses goes away.

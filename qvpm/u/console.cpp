@@ -3,9 +3,17 @@
 namespace u {
 namespace {
 
-thread_local OutputRecording* recording = nullptr;
+class ConsoleOutput final : public Output {
+ public:
+  void write(bool toErr, std::string_view utf8) override { toErr ? WriteErr(utf8) : WriteOut(utf8); }
+};
 
 }  // namespace
+
+Output& Console() {
+  static ConsoleOutput console;
+  return console;
+}
 
 void Transcript::add(bool toErr, std::string_view text) {
   if (!pieces_.empty() && pieces_.back().first == toErr) {
@@ -15,45 +23,14 @@ void Transcript::add(bool toErr, std::string_view text) {
   pieces_.emplace_back(toErr, std::string(text));
 }
 
-void Transcript::replay() const {
+void Transcript::replay(Output& to) const {
   for (const auto& [toErr, text] : pieces_) {
-    toErr ? WriteErr(text) : WriteOut(text);
+    to.write(toErr, text);
   }
 }
 
-OutputRecording::OutputRecording(AtQuit atQuit) : outer_(recording) {
-  if (atQuit == AtQuit::kReplay) {
-    flushAtQuit_.emplace([this] {
-      stop();
-      take().replay();
-    });
-  }
-  recording = this;
-}
+void WriteOut(std::string_view utf8) { WriteStream(false, utf8); }
 
-OutputRecording::~OutputRecording() { stop(); }
-
-void OutputRecording::stop() {
-  if (active_) {
-    recording = outer_;
-    active_ = false;
-  }
-}
-
-void WriteOut(std::string_view utf8) {
-  if (recording) {
-    recording->transcript_.add(false, utf8);
-    return;
-  }
-  WriteStream(false, utf8);
-}
-
-void WriteErr(std::string_view utf8) {
-  if (recording) {
-    recording->transcript_.add(true, utf8);
-    return;
-  }
-  WriteStream(true, utf8);
-}
+void WriteErr(std::string_view utf8) { WriteStream(true, utf8); }
 
 }  // namespace u

@@ -44,16 +44,23 @@ void appendDebugValue(std::string& line, T v) {
 }
 }  // namespace detail
 
-// Each value in its plain form followed by one blank, then a newline.
+// Each value in its plain form followed by one blank, then a newline, on the
+// error stream of `out` (work on a thread of its own is handed its transcript).
 template <typename... Values>
-void Debug(const Values&... values) {
+void DebugTo(Output& out, const Values&... values) {
   if (DebugLevel < 2) {
     return;
   }
   std::string line;
   ((detail::appendDebugValue(line, values), line += ' '), ...);
   line += '\n';
-  WriteErr(line);
+  out.write(true, line);
+}
+
+// DebugTo the console.
+template <typename... Values>
+void Debug(const Values&... values) {
+  DebugTo(Console(), values...);
 }
 
 }  // namespace u

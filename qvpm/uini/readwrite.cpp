@@ -154,9 +154,9 @@ u::Error loadReader(std::string_view text, IniEvents& events, std::string* malfo
 
 namespace {
 
-bool reportStop(const u::Error& stop) {
+bool reportStop(const u::Error& stop, u::Output& out = u::Console()) {
   if (stop) {
-    u::WriteOut(" Ini read failed!: " + stop.text() + "\n");
+    out.write(false, " Ini read failed!: " + stop.text() + "\n");
     return false;
   }
   return true;
@@ -174,7 +174,7 @@ bool parseFileBytes(std::string_view bytes, bool utf16, const u::Error& readErro
   return reportStop(parser.finish(readError));
 }
 
-bool parseFileStreaming(const std::string& path, IniEvents& events, u::Error& openError,
+bool parseFileStreaming(const std::string& path, IniEvents& events, u::Error& openError, u::Output& out,
                         const std::atomic<bool>* abandoned) {
   ChunkedParser parser(events);
   const fsys::ReadOutcome read = fsys::ReadChunks(path, [&](std::string_view chunk) {
@@ -183,7 +183,7 @@ bool parseFileStreaming(const std::string& path, IniEvents& events, u::Error& op
     }
   });
   openError = read.openError;
-  return openError || reportStop(parser.finish(read.readError));
+  return openError || reportStop(parser.finish(read.readError), out);
 }
 
 }  // namespace uini

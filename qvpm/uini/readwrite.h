@@ -91,9 +91,10 @@ bool parseFileBytes(std::string_view bytes, bool utf16, const u::Error& readErro
 
 // The same for a file in byte mode, read and parsed piece by piece so that the
 // whole file is never in memory. When the file cannot be opened: `openError`
-// set, nothing parsed, true. Once `abandoned` (when given) is set, the rest of
-// the file is not parsed: for a load whose result will not be used.
-bool parseFileStreaming(const std::string& path, IniEvents& events, u::Error& openError,
+// set, nothing parsed, true. The read-failure line goes to `out`. Once
+// `abandoned` (when given) is set, the rest of the file is not parsed: for a
+// load whose result will not be used.
+bool parseFileStreaming(const std::string& path, IniEvents& events, u::Error& openError, u::Output& out,
                         const std::atomic<bool>* abandoned = nullptr);
 
 }  // namespace uini

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/win32/thread_start.h"
 #include "common/win32/wide.h"
 #include "ravlin/win32/system_win32.h"
 
@@ -27,20 +28,14 @@ struct AsyncSend {
   std::u16string wtext, ltext;
   std::string block;
   COPYDATASTRUCT copy{};
-  std::atomic<int>* running = nullptr;
 };
 
-DWORD WINAPI AsyncSendThread(LPVOID param) {
-  std::unique_ptr<AsyncSend> send(static_cast<AsyncSend*>(param));
-  if (send->message == WM_COPYDATA) {
-    send->copy.lpData = send->block.data();
-    send->lparam = reinterpret_cast<LPARAM>(&send->copy);
+void Deliver(AsyncSend& send) {
+  if (send.message == WM_COPYDATA) {
+    send.copy.lpData = send.block.data();
+    send.lparam = reinterpret_cast<LPARAM>(&send.copy);
   }
-  SendMessageW(send->window, send->message, send->wparam, send->lparam);
-  std::atomic<int>* running = send->running;
-  send.reset();
-  running->fetch_sub(1);
-  return 0;
+  SendMessageW(send.window, send.message, send.wparam, send.lparam);
 }
 
 // A send thread only waits for a reply: it needs little of the large stack the
@@ -48,18 +43,19 @@ DWORD WINAPI AsyncSendThread(LPVOID param) {
 constexpr SIZE_T kSendThreadStack = 256 * 1024;
 
 // The count goes up before the thread exists so the end of run cannot miss it.
+// Without a thread the send is not made in turn: a send asked not to wait would
+// then wait for the window's reply, for ever if the window hangs. It fails (0).
 std::int64_t StartAsync(std::unique_ptr<AsyncSend> send, std::atomic<int>& running) {
-  send->running = &running;
   running.fetch_add(1);
-  HANDLE thread =
-      CreateThread(nullptr, kSendThreadStack, AsyncSendThread, send.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (!thread) {
-    running.fetch_sub(1);
-    return 0;
-  }
-  send.release();
-  CloseHandle(thread);
-  return 1;
+  const std::shared_ptr<AsyncSend> owned(std::move(send));
+  const win32::UniqueHandle thread = win32::StartThread(
+      {.stackReserve = kSendThreadStack},
+      [owned, &running] {
+        Deliver(*owned);
+        running.fetch_sub(1);
+      },
+      [&running] { running.fetch_sub(1); });
+  return thread ? 1 : 0;
 }
 
 std::uintptr_t ParamValue(const MessageParam& p, const std::u16string* text) {

@@ -1,17 +1,18 @@
 #include "tools/hostsim/child_process.h"
 
-#include <thread>
+#include <memory>
 
+#include "common/win32/thread_start.h"
 #include "tools/hostsim/message_record.h"
 
 namespace hostsim {
 
 namespace {
 
-void WaitAndNotify(win32::UniqueHandle process, HWND notify) {
-  WaitForSingleObject(process.get(), INFINITE);
+void WaitAndNotify(HANDLE process, HWND notify) {
+  WaitForSingleObject(process, INFINITE);
   DWORD code = 0;
-  GetExitCodeProcess(process.get(), &code);
+  GetExitCodeProcess(process, &code);
   PostMessageW(notify, kMsgChildExited, code, 0);
 }
 
@@ -30,7 +31,13 @@ bool StartChild(const std::wstring& commandLine, HWND notify, EventLog& log) {
   }
   CloseHandle(info.hThread);
   log.write("child_start", record.boolean("ok", true).unsignedNumber("pid", info.dwProcessId));
-  std::thread(WaitAndNotify, win32::UniqueHandle(info.hProcess), notify).detach();
+  // Without a thread the wait is not done in turn: this is the window's thread,
+  // which must go on answering (the child may well send to it). The child's end
+  // is then not told, and the log says so.
+  auto process = std::make_shared<win32::UniqueHandle>(info.hProcess);
+  win32::StartThread(
+      {}, [process, notify] { WaitAndNotify(process->get(), notify); },
+      [&log] { log.write("child_wait", tooljson::Object().boolean("ok", false)); });
   return true;
 }
 

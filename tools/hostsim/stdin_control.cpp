@@ -1,8 +1,8 @@
 #include "tools/hostsim/stdin_control.h"
 
 #include <string>
-#include <thread>
 
+#include "common/win32/thread_start.h"
 #include "common/win32/wide.h"
 #include "tools/hostsim/message_record.h"
 
@@ -40,6 +40,12 @@ void ReadCommands(HWND window) {
 
 }  // namespace
 
-void StartStdinControl(HWND window) { std::thread(ReadCommands, window).detach(); }
+// Without a thread the commands are not read in turn: the window's thread would
+// wait on the input until it ends, never showing the window nor answering it.
+// The host closes instead, as when the input ends.
+void StartStdinControl(HWND window) {
+  win32::StartThread(
+      {}, [window] { ReadCommands(window); }, [window] { Post(window, StdinCommand::Close); });
+}
 
 }  // namespace hostsim

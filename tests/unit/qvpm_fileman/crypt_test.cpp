@@ -123,5 +123,16 @@ TEST(CopyProgress, OneDotPerChunkAndOneForTheEnd) {
   }
 }
 
+// The dots of a copy on a thread of its own go to the output it is handed.
+TEST(CopyProgress, DotsGoWhereTheyAreTold) {
+  StringReader reader(std::string(262144, 'z'));
+  StringWriter writer;
+  u::Transcript dots;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(CopyProgress(writer, reader, 0, dots).error);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(dots.pieces(), (std::vector<std::pair<bool, std::string>>{{false, ".."}}));
+}
+
 }  // namespace
 }  // namespace fileman

@@ -54,6 +54,23 @@ TEST(DownloadFromList, NoWorkingSourceKeepsTheOrder) {
   EXPECT_EQ(servers.asked.front(), "http://a//x");  // joined with one slash, unchecked
 }
 
+// A download on a thread of its own is handed where its lines go: the failure
+// lines land in that transcript, each on its stream, and nothing reaches the
+// console.
+TEST(DownloadFromList, LinesGoWhereTheyAreTold) {
+  using Pieces = std::vector<std::pair<bool, std::string>>;
+  FakeServers servers{"http://b", {}};
+  u::StringList sources{"http://a", "http://b"};
+  u::Transcript lines;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(DownloadFromUrlListWith(sources, "f", servers.fetcher(), nullptr, lines));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out + testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(lines.pieces(),
+            (Pieces{{true, "refused http://a/f\n"}, {false, "Скачать из 1-го источника не удалось, следующий...\n"}}));
+}
+
 TEST(DownloadFromListDeathTest, EmptyListIsFatal) {
   u::StringList sources;
   EXPECT_EXIT((void)DownloadFileFromUrlList("dest", sources, "x"), testing::ExitedWithCode(1), "");

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qvpm/u/console.h"
+#include "qvpm/uini/readwrite.h"
 #include "temp_folder.h"
 
 namespace {
@@ -136,6 +142,33 @@ TEST(RepoDump, SortedEscapedWithSummedSize) {
             "[varnix]\nforce_update_version=7\n"
             "[z]\ndescription=two\\nlines\nsize=3.2\n\nSTOP\n");
   EXPECT_EQ(repo.GeFUVersion(), (std::pair<std::int64_t, bool>{7, true}));
+}
+
+// A read on a thread of its own is handed where its lines go: the warning of an
+// orphan and the read-failure line land in that transcript, each on its
+// stream, and nothing reaches the console.
+TEST_F(Repo, ReadWritesItsLinesWhereItIsTold) {
+  const std::string orphan = "Передупреждение: не найден пакет для подпакета:  ghost part\n";
+  const std::string longLine = "[a]\nname = A\nx = " + std::string(uini::kMaxLineBytes + 1, 'x') + "\n";
+  struct Case {
+    std::string bytes;
+    std::vector<std::pair<bool, std::string>> lines;
+  };
+  const Case cases[] = {
+      {"[tool]\nname = T\n", {}},
+      {kCatalogue, {{true, orphan}}},
+      {longLine, {{false, " Ini read failed!: line longer than 64 KiB\n"}}},
+  };
+  for (const Case& c : cases) {
+    put(path("r.repo"), c.bytes);
+    u::Transcript given;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    (void)pkgman::RepoReadFile(path("r.repo"), given);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out + testing::internal::GetCapturedStderr(), "") << c.bytes.substr(0, 40);
+    EXPECT_EQ(given.pieces(), c.lines) << c.bytes.substr(0, 40);
+  }
 }
 
 }  // namespace
