@@ -1,5 +1,6 @@
 #include "qvpm/fileman/resume.h"
 
+#include "qvpm/fileman/connect_retry.h"
 #include "qvpm/fileman/crypt.h"
 #include "qvpm/fileman/download.h"
 #include "qvpm/fileman/fs.h"
@@ -67,7 +68,7 @@ ResumableFile::ResumableFile(std::string destination, bool decipher, HttpGetter 
       sha256_(std::make_unique<Sha256>()) {
   if (!get_) {
     get_ = [](const std::string& url, const HttpRequest& request, std::unique_ptr<HttpResponse>& response) {
-      return HttpGet(url, request, response);
+      return HttpGetAmongOthers(url, request, response);  // a parallel fetch may crowd the server's queue
     };
   }
 }

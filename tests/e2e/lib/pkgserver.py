@@ -42,7 +42,10 @@ dicts with the headers that matter ("path", "range", "if-none-match",
 "if-modified-since") and the "status" answered. `server.body_bytes` counts the
 body bytes sent, `server.wire_bytes` those and the request and header bytes. PackageServer(root, rate=bytes per second per connection,
 first_byte_delay=seconds) makes a far-away mirror of it (the benchmarks);
-etag=False a server that sends only Last-Modified; ipv6=True one on [::1].
+etag=False a server that sends only Last-Modified; ipv6=True one on [::1];
+queue=(backlog, pause) one with a short connection queue: the listen backlog
+is `backlog` and each accept is followed by `pause` seconds, so that a client's
+connection beyond the queue is not answered (its SYN is dropped) and times out.
 
 Standard library only.
 """
@@ -271,10 +274,29 @@ class _Http6(http.server.ThreadingHTTPServer):
     address_family = socket.AF_INET6
 
 
+def _server_class(ipv6, queue):
+    """The listener's class: its family, and for a short queue its backlog and
+    the pause after each accept (serve_forever accepts on one thread)."""
+    base = _Http6 if ipv6 else http.server.ThreadingHTTPServer
+    if queue is None:
+        return base
+    backlog, pause = queue
+
+    class _ShortQueue(base):
+        request_queue_size = backlog
+
+        def get_request(self):
+            accepted = super().get_request()
+            time.sleep(pause)
+            return accepted
+
+    return _ShortQueue
+
+
 class PackageServer:
     """with PackageServer(folder) as server: server.url("a") -> "http://127.0.0.1:N/a"."""
 
-    def __init__(self, root, rate=None, first_byte_delay=0.0, etag=True, ipv6=False):
+    def __init__(self, root, rate=None, first_byte_delay=0.0, etag=True, ipv6=False, queue=None):
         self.root = str(root)
         self.etag = etag  # False: only Last-Modified, as some servers do
         self.rate = rate
@@ -291,7 +313,7 @@ class PackageServer:
         self._faults = {}
         self.closing = threading.Event()  # ends stalled answers
         self.host = "::1" if ipv6 else "127.0.0.1"
-        self._http = (_Http6 if ipv6 else http.server.ThreadingHTTPServer)((self.host, 0), _Handler)
+        self._http = _server_class(ipv6, queue)((self.host, 0), _Handler)
         self._http.daemon_threads = True
         self._http.owner = self
         # A listener that never blocks in accept: when a connection it was told
