@@ -143,6 +143,10 @@ std::string ResumableFile::hexDigest() {
 // Another length than the catalogue's is another file: nothing of it is read.
 u::Error ResumableFile::lengthError(const HttpResponse& response, int status, const std::string& url) const {
   const std::optional<std::uint64_t> total = announcedTotal(status, response);
+  if (!expected_ && bound_ && total && *total > *bound_) {
+    return u::Error("Get \"" + url + "\": the answer's length " + std::to_string(*total) + " is more than the " +
+                    std::to_string(*bound_) + " allowed");
+  }
   if (!expected_ || !total || *total == *expected_) {
     return {};
   }
@@ -249,8 +253,8 @@ ResumableFile::Try ResumableFile::receive(std::unique_ptr<HttpResponse> response
   SummingWriter summing(file, *sha_, *sha256_);
   GuardState guard;
   std::optional<std::uint64_t> left;
-  if (expected_) {
-    left = *expected_ > kept_ ? *expected_ - kept_ : 0;
+  if (const std::optional<std::uint64_t> most = expected_ ? expected_ : bound_) {
+    left = *most > kept_ ? *most - kept_ : 0;
   }
   HttpResponse* http = response.get();  // lives until `body` is reset
   std::unique_ptr<Reader> body = GuardTransfer(std::move(response), url, left, guard, stallRule_, clock_);

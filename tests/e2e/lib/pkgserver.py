@@ -26,7 +26,8 @@ matching path prefix:
   "foreign"      other bytes: the first half of the file's length, then a break
                  (Range answered from the same other bytes)
   "endless"      announces `length` bytes (default 1 GiB) and sends at most
-                 `send` bytes of 'x' (default 64 MiB) before closing
+                 `send` bytes of 'x' (default 64 MiB) before closing; with
+                 `unsized` no length at all (the body ends when it closes)
   "trickle"      announces the full length and sends one byte every `every`
                  seconds (default 1) until the server closes
   "html"         200 with a small web page for every path
@@ -114,7 +115,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if mode == "overlong":
             return self._send_overlong(server, body, int(options.get("extra", 4096)))
         if mode == "endless":
-            return self._send_endless(server, int(options.get("length", 1 << 30)), int(options.get("send", 64 << 20)))
+            length = None if options.get("unsized") else int(options.get("length", 1 << 30))
+            return self._send_endless(server, length, int(options.get("send", 64 << 20)))
         if mode == "trickle":
             return self._send_trickle(server, body, float(options.get("every", 1)))
         if mode == "rangeless" and self._range_start() is not None:
@@ -168,7 +170,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def _send_endless(self, server, length, send):
         self._entry["status"] = 200
         self.send_response(200)
-        self.send_header("Content-Length", str(length))
+        if length is None:
+            self.send_header("Connection", "close")
+        else:
+            self.send_header("Content-Length", str(length))
         self.end_headers()
         piece = b"x" * 65536
         try:
