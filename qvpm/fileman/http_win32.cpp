@@ -8,8 +8,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
+
+#include "common/thread/start_thread.h"
 
 #include "qvpm/fileman/http.h"
 #include "qvpm/fileman/http_errors.h"
@@ -173,14 +179,75 @@ u::Error WinHttpResponse::read(char* buffer, std::size_t capacity, std::size_t& 
   return {};
 }
 
+// The response as the caller holds it, while a start it gave up on may still
+// hold it too (startCancellable).
+class SharedResponse : public HttpResponse {
+ public:
+  explicit SharedResponse(std::shared_ptr<WinHttpResponse> inner) : inner_(std::move(inner)) {}
+  int status() const override { return inner_->status(); }
+  std::string header(std::string_view name) const override { return inner_->header(name); }
+  u::Error read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    return inner_->read(buffer, capacity, got);
+  }
+  void abort() override { inner_->abort(); }
+
+ private:
+  std::shared_ptr<WinHttpResponse> inner_;
+};
+
+// What a start on a thread of its own came to.
+struct StartOutcome {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  u::Error error;
+};
+
+// Sends the request and waits for the answer's headers on a thread of its
+// own, looking at the cancel ten times a second meanwhile. A cancel closes the
+// request (which ends a synchronous call on Windows) and leaves at once: wine
+// ends the call only when the socket brings bytes or its stall time passes, so
+// the thread is left to end by itself then, holding the response until it
+// does (it writes nowhere else), or to end with the process. Without a thread
+// to be had, the start runs here.
+u::Error startCancellable(const std::shared_ptr<WinHttpResponse>& http, const std::string& url,
+                          const std::atomic<bool>& cancel) {
+  auto outcome = std::make_shared<StartOutcome>();
+  std::thread starting = qv::StartThread(
+      [http, outcome] {
+        u::Error e = http->start();
+        std::lock_guard<std::mutex> lock(outcome->mutex);
+        outcome->error = std::move(e);
+        outcome->done = true;
+        outcome->ended.notify_all();
+      },
+      [] {});
+  if (!starting.joinable()) {
+    return http->start();
+  }
+  std::unique_lock<std::mutex> lock(outcome->mutex);
+  while (!outcome->ended.wait_for(lock, std::chrono::milliseconds(100), [&] { return outcome->done; })) {
+    if (cancel.load()) {
+      lock.unlock();
+      http->abort();
+      starting.detach();
+      return u::Error("Get \"" + url + "\": cancelled");
+    }
+  }
+  lock.unlock();
+  starting.join();
+  return outcome->error;
+}
+
 }  // namespace
 
 u::Error HttpGet(const std::string& url, const HttpRequest& request, std::unique_ptr<HttpResponse>& response) {
-  auto http = std::make_unique<WinHttpResponse>(url, request);
-  if (u::Error e = http->start()) {
+  auto http = std::make_shared<WinHttpResponse>(url, request);
+  u::Error e = request.cancel != nullptr ? startCancellable(http, url, *request.cancel) : http->start();
+  if (e) {
     return e;
   }
-  response = std::move(http);
+  response = std::make_unique<SharedResponse>(std::move(http));
   return {};
 }
 

@@ -30,6 +30,9 @@ matching path prefix:
                  `unsized` no length at all (the body ends when it closes)
   "trickle"      announces the full length and sends one byte every `every`
                  seconds (default 1) until the server closes
+  "mute"         never finishes its headers: the status line one byte every
+                 `every` seconds (default 5) until the server closes, so that
+                 no silent-read limit of a client ever fires
   "html"         200 with a small web page for every path
   "rangeless"    416 to every request with a Range; whole answers as usual
                  but, with `at`, its first `times` answers end early as "cut"
@@ -94,6 +97,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if mode == "html":
             return self._send(200, b"<!DOCTYPE html><html><body>Blocked by policy</body></html>\n",
                               extra={"Content-Type": "text/html"})
+        if mode == "mute":
+            return self._send_mute(server, float(options.get("every", 5)))
         if mode == "refuse":
             self.close_connection = True
             return None
@@ -185,6 +190,19 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             pass
         self.close_connection = True
+
+    def _send_mute(self, server, every):
+        self._entry["status"] = 200
+        self.close_connection = True
+        line = b"HTTP/1.1 200 OK\r\n" * 1000
+        try:
+            for at in range(len(line)):
+                self.wfile.write(line[at:at + 1])
+                self.wfile.flush()
+                if server.closing.wait(timeout=every):
+                    break
+        except OSError:
+            pass
 
     def _send_trickle(self, server, body, every):
         self._entry["status"] = 200
