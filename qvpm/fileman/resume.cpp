@@ -1,6 +1,7 @@
 #include "qvpm/fileman/resume.h"
 
 #include "qvpm/fileman/connect_retry.h"
+#include "qvpm/fileman/console_progress.h"
 #include "qvpm/fileman/crypt.h"
 #include "qvpm/fileman/download.h"
 #include "qvpm/fileman/fs.h"
@@ -262,7 +263,9 @@ ResumableFile::Try ResumableFile::receive(std::unique_ptr<HttpResponse> response
     body = CipherReaderOf(std::move(body), std::move(cipher));
   }
   body = Prefetch(std::move(body), PrefetchCancel{cancel_, [http] { http->abort(); }});
-  const CopyResult copied = CopyProgress(summing, *body, kept_);
+  ConsoleProgress progress(expected_.value_or(0), OutputIsConsole());
+  const CopyResult copied = CopyProgress(summing, *body, kept_, [&](std::uint64_t at) { progress.show(at); });
+  progress.clear();
   body.reset();  // joins the receiving thread and closes the response
   const u::Error closed = file.close();
   kept_ += copied.count;
