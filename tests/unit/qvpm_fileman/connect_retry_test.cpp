@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "qvpm/fileman/connect_retry.h"
@@ -29,8 +30,29 @@ TEST(ConnectRetry, ATimeoutWithNothingElseUnderWayIsNotTriedAgain) {
   EXPECT_EQ(calls, 1);
 }
 
+// A one-time signal between the test's threads.
+class Signal {
+ public:
+  void count_down() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      set_ = true;
+    }
+    changed_.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return set_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool set_ = false;
+};
+
 TEST(ConnectRetry, ATimeoutAmongOthersIsTriedAgainOnceTheyHaveTheirAnswers) {
-  std::latch firstIn(1), secondFailed(1);
+  Signal firstIn, secondFailed;
   std::atomic<bool> firstAnswered{false};
   int secondCalls = 0;
   bool othersDoneAtRetry = false;
