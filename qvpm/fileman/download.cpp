@@ -29,7 +29,8 @@ u::Error fillChunk(Reader& reader, std::vector<char>& buffer, std::size_t want, 
 
 }  // namespace
 
-CopyResult CopyProgress(Writer& writer, Reader& reader, std::uint64_t offset, u::Output& out) {
+CopyResult CopyProgress(Writer& writer, Reader& reader, std::uint64_t offset, u::Output& out,
+                        const std::function<void(std::uint64_t)>& afterDot) {
   CopyResult result;
   std::vector<char> buffer(kProgressChunk);
   std::size_t want = kProgressChunk - static_cast<std::size_t>(offset % kProgressChunk);
@@ -42,6 +43,9 @@ CopyResult CopyProgress(Writer& writer, Reader& reader, std::uint64_t offset, u:
     want = kProgressChunk;
     if (!writeError) {
       result.count += filled;
+    }
+    if (afterDot) {
+      afterDot(offset + result.count);
     }
     if (writeError || readError) {
       result.error = writeError ? writeError : readError;

@@ -37,8 +37,10 @@ struct CopyResult {
 // n bytes print n / 262144 + 1 dots. End of input is no error. `offset` is
 // where in the file the copy begins: the first chunk ends at the file's next
 // multiple of 256 KiB, so the chunks of a resumed transfer are those of the file.
-// The dots go to `out`.
-CopyResult CopyProgress(Writer& writer, Reader& reader, std::uint64_t offset = 0, u::Output& out = u::Console());
+// The dots go to `out`; `afterDot`, when given, is told after each dot where in
+// the file the copy is.
+CopyResult CopyProgress(Writer& writer, Reader& reader, std::uint64_t offset = 0, u::Output& out = u::Console(),
+                        const std::function<void(std::uint64_t)>& afterDot = nullptr);
 
 // Fetches `url` into `destination` (created or truncated), through CryptWriter
 // keyed with the URL's base name when `decipher` is set. Errors: the transport's,

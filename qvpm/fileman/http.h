@@ -28,8 +28,8 @@ struct HttpRequest {
   std::uint64_t rangeStart = 0;  // > 0: "Range: bytes=<rangeStart>-"
   std::string ifNoneMatch;       // "If-None-Match", an ETag the server gave
   std::string ifModifiedSince;   // "If-Modified-Since", a Last-Modified the server gave
-  // When set and true, a transfer in progress gives up at its next wait (libcurl
-  // within a second; WinHTTP's synchronous reads end within the stall time).
+  // When set and true, a transfer in progress gives up within a tenth of a
+  // second, while it waits for the answer's headers as within the body.
   const std::atomic<bool>* cancel = nullptr;
 };
 

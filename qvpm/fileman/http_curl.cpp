@@ -175,7 +175,9 @@ u::Error CurlResponse::pump() {
       }
     }
     if (!done_ && pending_.size() == offset_) {
-      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+      // With a cancel to look at, ten times a second: before the answer's
+      // headers as within the body, a cancel never waits for the source.
+      curl_multi_poll(multi_, nullptr, 0, request_.cancel != nullptr ? 100 : 1000, nullptr);
     }
   }
   if (done_ && result_ != CURLE_OK && pending_.size() == offset_) {

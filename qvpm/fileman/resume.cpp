@@ -1,5 +1,7 @@
 #include "qvpm/fileman/resume.h"
 
+#include "qvpm/fileman/connect_retry.h"
+#include "qvpm/fileman/console_progress.h"
 #include "qvpm/fileman/crypt.h"
 #include "qvpm/fileman/download.h"
 #include "qvpm/fileman/fs.h"
@@ -67,7 +69,7 @@ ResumableFile::ResumableFile(std::string destination, bool decipher, HttpGetter 
       sha256_(std::make_unique<Sha256>()) {
   if (!get_) {
     get_ = [](const std::string& url, const HttpRequest& request, std::unique_ptr<HttpResponse>& response) {
-      return HttpGet(url, request, response);
+      return HttpGetAmongOthers(url, request, response);  // a parallel fetch may crowd the server's queue
     };
   }
 }
@@ -142,6 +144,10 @@ std::string ResumableFile::hexDigest() {
 // Another length than the catalogue's is another file: nothing of it is read.
 u::Error ResumableFile::lengthError(const HttpResponse& response, int status, const std::string& url) const {
   const std::optional<std::uint64_t> total = announcedTotal(status, response);
+  if (!expected_ && bound_ && total && *total > *bound_) {
+    return u::Error("Get \"" + url + "\": the answer's length " + std::to_string(*total) + " is more than the " +
+                    std::to_string(*bound_) + " allowed");
+  }
   if (!expected_ || !total || *total == *expected_) {
     return {};
   }
@@ -248,8 +254,8 @@ ResumableFile::Try ResumableFile::receive(std::unique_ptr<HttpResponse> response
   SummingWriter summing(file, *sha_, *sha256_);
   GuardState guard;
   std::optional<std::uint64_t> left;
-  if (expected_) {
-    left = *expected_ > kept_ ? *expected_ - kept_ : 0;
+  if (const std::optional<std::uint64_t> most = expected_ ? expected_ : bound_) {
+    left = *most > kept_ ? *most - kept_ : 0;
   }
   HttpResponse* http = response.get();  // lives until `body` is reset
   std::unique_ptr<Reader> body = GuardTransfer(std::move(response), url, left, guard, stallRule_, clock_);
@@ -257,7 +263,11 @@ ResumableFile::Try ResumableFile::receive(std::unique_ptr<HttpResponse> response
     body = CipherReaderOf(std::move(body), std::move(cipher));
   }
   body = Prefetch(std::move(body), PrefetchCancel{cancel_, [http] { http->abort(); }});
-  const CopyResult copied = CopyProgress(summing, *body, kept_, *out_);
+  // Drawn beside the dots, where the dots go: a worker's transcript keeps both
+  // for its turn on the console.
+  ConsoleProgress progress(expected_.value_or(0), OutputIsConsole(), *out_);
+  const CopyResult copied = CopyProgress(summing, *body, kept_, *out_, [&](std::uint64_t at) { progress.show(at); });
+  progress.clear();
   body.reset();  // joins the receiving thread and closes the response
   const u::Error closed = file.close();
   kept_ += copied.count;

@@ -58,6 +58,9 @@ class ResumableFile {
   // announces another length fails at once, and so does a body that runs past
   // it; a body that ends short of it is a broken transfer.
   void setExpectedLength(std::optional<std::uint64_t> length) { expected_ = length; }
+  // The most the file may be, when its exact length is not known: an answer
+  // that announces more fails at once, and so does a body that runs past it.
+  void setLengthBound(std::uint64_t most) { bound_ = most; }
   // The stall rule and the clock it is measured with (tests shorten both).
   void setStallRule(StallRule rule, SteadyClock clock = {}) {
     stallRule_ = rule;
@@ -103,6 +106,7 @@ class ResumableFile {
   std::optional<std::uint64_t> keptTotal_;   // the whole length it announced
   std::string answerDate_;                   // the Date of the latest answer
   std::optional<std::uint64_t> expected_;
+  std::optional<std::uint64_t> bound_;
   StallRule stallRule_;
   SteadyClock clock_;
   std::uint64_t kept_ = 0;

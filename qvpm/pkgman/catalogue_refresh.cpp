@@ -1,5 +1,7 @@
 #include "qvpm/pkgman/catalogue_refresh.h"
 
+#include <cstdint>
+
 #include "qvpm/fileman/gcrypt_calls.h"
 #include "qvpm/uini/fsys.h"
 
@@ -121,8 +123,17 @@ bool CatalogueRefresh::rememberIn(Repository& local) const {
   return true;
 }
 
+// The catalogue's length is not published anywhere before it arrives, so a
+// source sending a body without end is stopped by a bound instead. 128 MiB is
+// about sixteen times the signed catalogue of 20,000 packages and 30,000
+// sub-packages (whose main.repo is about 8 MiB before compression): room for
+// any real catalogue, while an endless body costs a bounded piece of the disk.
+constexpr std::uint64_t kMostCatalogueBytes = 128ULL << 20;
+
 CatalogueFetch::CatalogueFetch(const std::string& temporary, CatalogueRefresh* refresh)
-    : file_(temporary, true), refresh_(refresh) {}
+    : file_(temporary, true), refresh_(refresh) {
+  file_.setLengthBound(kMostCatalogueBytes);
+}
 
 u::Error CatalogueFetch::from(const std::string& source, bool& notModified) {
   notModified = false;

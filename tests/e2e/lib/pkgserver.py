@@ -26,9 +26,18 @@ matching path prefix:
   "foreign"      other bytes: the first half of the file's length, then a break
                  (Range answered from the same other bytes)
   "endless"      announces `length` bytes (default 1 GiB) and sends at most
-                 `send` bytes of 'x' (default 64 MiB) before closing
+                 `send` bytes of 'x' (default 64 MiB) before closing; with
+                 `unsized` no length at all (the body ends when it closes)
   "trickle"      announces the full length and sends one byte every `every`
                  seconds (default 1) until the server closes
+  "mute"         never finishes its headers: the status line one byte every
+                 `every` seconds (default 5) until the server closes, so that
+                 no silent-read limit of a client ever fires
+  "hush"         a chunked answer whose first chunk holds the first `bytes` body
+                 bytes (default 16) and whose next chunk never begins: its
+                 size line gets one byte of extension every `every` seconds
+                 (default 5) until the server closes, so that the body brings
+                 nothing more while no silent-read limit of a client fires
   "html"         200 with a small web page for every path
   "rangeless"    416 to every request with a Range; whole answers as usual
                  but, with `at`, its first `times` answers end early as "cut"
@@ -42,7 +51,10 @@ dicts with the headers that matter ("path", "range", "if-none-match",
 "if-modified-since") and the "status" answered. `server.body_bytes` counts the
 body bytes sent, `server.wire_bytes` those and the request and header bytes. PackageServer(root, rate=bytes per second per connection,
 first_byte_delay=seconds) makes a far-away mirror of it (the benchmarks);
-etag=False a server that sends only Last-Modified; ipv6=True one on [::1].
+etag=False a server that sends only Last-Modified; ipv6=True one on [::1];
+queue=(backlog, pause) one with a short connection queue: the listen backlog
+is `backlog` and each accept is followed by `pause` seconds, so that a client's
+connection beyond the queue is not answered (its SYN is dropped) and times out.
 
 Standard library only.
 """
@@ -90,6 +102,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if mode == "html":
             return self._send(200, b"<!DOCTYPE html><html><body>Blocked by policy</body></html>\n",
                               extra={"Content-Type": "text/html"})
+        if mode == "mute":
+            return self._send_mute(server, float(options.get("every", 5)))
         if mode == "refuse":
             self.close_connection = True
             return None
@@ -111,7 +125,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if mode == "overlong":
             return self._send_overlong(server, body, int(options.get("extra", 4096)))
         if mode == "endless":
-            return self._send_endless(server, int(options.get("length", 1 << 30)), int(options.get("send", 64 << 20)))
+            length = None if options.get("unsized") else int(options.get("length", 1 << 30))
+            return self._send_endless(server, length, int(options.get("send", 64 << 20)))
         if mode == "trickle":
             return self._send_trickle(server, body, float(options.get("every", 1)))
         if mode == "rangeless" and self._range_start() is not None:
@@ -120,6 +135,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return self._send(200, body[: len(body) // 2], length=len(body), close=True)
         if mode == "slow":
             return self._send_slowly(body)
+        if mode == "hush":
+            return self._send_hush(server, body, int(options.get("bytes", 16)), float(options.get("every", 5)))
         if mode == "stall":
             self.send_response(200)
             self.send_header("Content-Length", str(len(body)))
@@ -165,7 +182,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def _send_endless(self, server, length, send):
         self._entry["status"] = 200
         self.send_response(200)
-        self.send_header("Content-Length", str(length))
+        if length is None:
+            self.send_header("Connection", "close")
+        else:
+            self.send_header("Content-Length", str(length))
         self.end_headers()
         piece = b"x" * 65536
         try:
@@ -177,6 +197,38 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             pass
         self.close_connection = True
+
+    def _send_mute(self, server, every):
+        self._entry["status"] = 200
+        self.close_connection = True
+        line = b"HTTP/1.1 200 OK\r\n" * 1000
+        try:
+            for at in range(len(line)):
+                self.wfile.write(line[at:at + 1])
+                self.wfile.flush()
+                if server.closing.wait(timeout=every):
+                    break
+        except OSError:
+            pass
+
+    def _send_hush(self, server, body, count, every):
+        self._entry["status"] = 200
+        self.send_response(200)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        self.close_connection = True
+        first = body[:count]
+        try:
+            self.wfile.write(b"%x\r\n%s\r\n1;" % (len(first), first))
+            self.wfile.flush()
+            server.count(len(first))
+            for _ in range(100000):
+                if server.closing.wait(timeout=every):
+                    break
+                self.wfile.write(b"x")
+                self.wfile.flush()
+        except OSError:
+            pass
 
     def _send_trickle(self, server, body, every):
         self._entry["status"] = 200
@@ -271,10 +323,29 @@ class _Http6(http.server.ThreadingHTTPServer):
     address_family = socket.AF_INET6
 
 
+def _server_class(ipv6, queue):
+    """The listener's class: its family, and for a short queue its backlog and
+    the pause after each accept (serve_forever accepts on one thread)."""
+    base = _Http6 if ipv6 else http.server.ThreadingHTTPServer
+    if queue is None:
+        return base
+    backlog, pause = queue
+
+    class _ShortQueue(base):
+        request_queue_size = backlog
+
+        def get_request(self):
+            accepted = super().get_request()
+            time.sleep(pause)
+            return accepted
+
+    return _ShortQueue
+
+
 class PackageServer:
     """with PackageServer(folder) as server: server.url("a") -> "http://127.0.0.1:N/a"."""
 
-    def __init__(self, root, rate=None, first_byte_delay=0.0, etag=True, ipv6=False):
+    def __init__(self, root, rate=None, first_byte_delay=0.0, etag=True, ipv6=False, queue=None):
         self.root = str(root)
         self.etag = etag  # False: only Last-Modified, as some servers do
         self.rate = rate
@@ -291,7 +362,7 @@ class PackageServer:
         self._faults = {}
         self.closing = threading.Event()  # ends stalled answers
         self.host = "::1" if ipv6 else "127.0.0.1"
-        self._http = (_Http6 if ipv6 else http.server.ThreadingHTTPServer)((self.host, 0), _Handler)
+        self._http = _server_class(ipv6, queue)((self.host, 0), _Handler)
         self._http.daemon_threads = True
         self._http.owner = self
         # A listener that never blocks in accept: when a connection it was told

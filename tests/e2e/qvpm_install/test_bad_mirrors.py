@@ -73,6 +73,19 @@ def test_update_gets_the_catalogue_of_the_good_mirror(mirrored, mode):
     assert "version = 2" in (tree / "user" / "main.repo").read_text()
 
 
+def test_catalogue_without_end_fails_its_source(mirrored):
+    """The catalogue's length is not published: a body without a length that
+    never ends is given up at the catalogue's bound, and the next source serves."""
+    cat, server, tree = mirrored
+    server.fault("bad", "endless", unsized=1, send=512 << 20)
+    cat.publish()
+    code, out, err = qvpm(tree, "-u", timeout=240)
+    assert code == 0 and FAILED_FETCH in out and FAILED_UNPACK not in out, out + err
+    assert f'Get "{server.url("bad")}/repo": more bytes than the archive\'s {128 << 20}' in err, err
+    assert "version = 2" in (tree / "user" / "main.repo").read_text()
+    assert server.body_bytes < 256 << 20
+
+
 @pytest.mark.parametrize("operation", ["-i", "-u"])
 def test_no_good_mirror_leaves_everything_as_it_was(mirrored, operation):
     cat, server, tree = mirrored
