@@ -10,12 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include "common/thread/start_thread.h"
 
@@ -42,7 +40,7 @@ struct InternetHandle {
   ~InternetHandle() { close(); }
 };
 
-class WinHttpResponse : public HttpResponse, public std::enable_shared_from_this<WinHttpResponse> {
+class WinHttpResponse : public HttpResponse {
  public:
   WinHttpResponse(std::string url, const HttpRequest& request) : url_(std::move(url)), options_(request) {}
   u::Error start();
@@ -58,8 +56,6 @@ class WinHttpResponse : public HttpResponse, public std::enable_shared_from_this
   u::Error connect(const UrlParts& parts);
   void readHeaders();
   u::Error send(const std::wstring& headers);
-  u::Error readArrived(char* buffer, std::size_t capacity, DWORD& n) const;
-  u::Error readLeavable(char* buffer, std::size_t capacity, DWORD& n);
 
   std::string url_;
   HttpRequest options_;
@@ -70,16 +66,6 @@ class WinHttpResponse : public HttpResponse, public std::enable_shared_from_this
   std::uint64_t expected_ = 0;
   std::uint64_t received_ = 0;
 };
-
-// Runs `work` on a thread of its own and waits for it, looking at the cancel
-// ten times a second meanwhile. A cancel calls `leave` (which closes the
-// request: that ends a synchronous call on Windows) and returns at once: wine
-// ends the call only when the socket brings bytes or its stall time passes, so
-// the thread is left to end by itself then, holding what `work` holds (it must
-// write only into what it owns), or to end with the process. Without a thread
-// to be had, `work` runs here.
-u::Error RunLeavable(const std::function<u::Error()>& work, const std::atomic<bool>& cancel,
-                     const std::function<void()>& leave, const std::string& url);
 
 u::Error WinHttpResponse::connect(const UrlParts& parts) {
   const std::wstring host = win32::Widen(parts.host);
@@ -173,9 +159,17 @@ u::Error WinHttpResponse::start() {
 
 u::Error WinHttpResponse::read(char* buffer, std::size_t capacity, std::size_t& got) {
   got = 0;
+  // Ask only for what has arrived: a synchronous read of more waits until all
+  // of it came, so a source sending a byte a second would hold it for good and
+  // the stall rule (transfer_guard.h) would never see the trickle.
+  DWORD available = 0;
+  if (!WinHttpQueryDataAvailable(request_.value, &available)) {
+    return lastError();
+  }
   DWORD n = 0;
-  if (u::Error e = options_.cancel == nullptr ? readArrived(buffer, capacity, n) : readLeavable(buffer, capacity, n)) {
-    return e;
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>({capacity, 1 << 20, std::max<DWORD>(available, 1)}));
+  if (!WinHttpReadData(request_.value, buffer, want, &n)) {
+    return lastError();
   }
   got = n;
   received_ += n;
@@ -183,37 +177,6 @@ u::Error WinHttpResponse::read(char* buffer, std::size_t capacity, std::size_t& 
     return u::Error("Get \"" + url_ + "\": unexpected EOF");
   }
   return {};
-}
-
-// Ask only for what has arrived: a synchronous read of more waits until all
-// of it came, so a source sending a byte a second would hold it for good and
-// the stall rule (transfer_guard.h) would never see the trickle.
-u::Error WinHttpResponse::readArrived(char* buffer, std::size_t capacity, DWORD& n) const {
-  DWORD available = 0;
-  if (!WinHttpQueryDataAvailable(request_.value, &available)) {
-    return lastError();
-  }
-  const DWORD want = static_cast<DWORD>(std::min<std::size_t>({capacity, 1 << 20, std::max<DWORD>(available, 1)}));
-  if (!WinHttpReadData(request_.value, buffer, want, &n)) {
-    return lastError();
-  }
-  return {};
-}
-
-// With a cancel to look at, a read may block on a silent source (in either
-// call, as a chunked body's next size line may never end), so it runs where a
-// cancel can leave it, into a buffer the thread holds, copied once it is done.
-u::Error WinHttpResponse::readLeavable(char* buffer, std::size_t capacity, DWORD& n) {
-  auto self = shared_from_this();
-  auto landed = std::make_shared<std::vector<char>>(std::min<std::size_t>(capacity, 1 << 20));
-  auto count = std::make_shared<DWORD>(0);
-  u::Error e = RunLeavable([self, landed, count] { return self->readArrived(landed->data(), landed->size(), *count); },
-                           *options_.cancel, [self] { self->abort(); }, url_);
-  if (!e) {
-    n = *count;
-    std::copy_n(landed->data(), n, buffer);
-  }
-  return e;
 }
 
 // The response as the caller holds it, while a start it gave up on may still
@@ -232,48 +195,48 @@ class SharedResponse : public HttpResponse {
   std::shared_ptr<WinHttpResponse> inner_;
 };
 
-// What work on a thread of its own came to.
-struct WorkOutcome {
+// What a start on a thread of its own came to.
+struct StartOutcome {
   std::mutex mutex;
   std::condition_variable ended;
   bool done = false;
   u::Error error;
 };
 
-u::Error RunLeavable(const std::function<u::Error()>& work, const std::atomic<bool>& cancel,
-                     const std::function<void()>& leave, const std::string& url) {
-  auto outcome = std::make_shared<WorkOutcome>();
-  std::thread working = qv::StartThread(
-      [work, outcome] {
-        u::Error e = work();
+// Sends the request and waits for the answer's headers on a thread of its
+// own, looking at the cancel ten times a second meanwhile. A cancel closes the
+// request (which ends a synchronous call on Windows) and leaves at once: wine
+// ends the call only when the socket brings bytes or its stall time passes, so
+// the thread is left to end by itself then, holding the response until it
+// does (it writes nowhere else), or to end with the process. Without a thread
+// to be had, the start runs here.
+u::Error startCancellable(const std::shared_ptr<WinHttpResponse>& http, const std::string& url,
+                          const std::atomic<bool>& cancel) {
+  auto outcome = std::make_shared<StartOutcome>();
+  std::thread starting = qv::StartThread(
+      [http, outcome] {
+        u::Error e = http->start();
         std::lock_guard<std::mutex> lock(outcome->mutex);
         outcome->error = std::move(e);
         outcome->done = true;
         outcome->ended.notify_all();
       },
       [] {});
-  if (!working.joinable()) {
-    return work();
+  if (!starting.joinable()) {
+    return http->start();
   }
   std::unique_lock<std::mutex> lock(outcome->mutex);
   while (!outcome->ended.wait_for(lock, std::chrono::milliseconds(100), [&] { return outcome->done; })) {
     if (cancel.load()) {
       lock.unlock();
-      leave();
-      working.detach();
+      http->abort();
+      starting.detach();
       return u::Error("Get \"" + url + "\": cancelled");
     }
   }
   lock.unlock();
-  working.join();
+  starting.join();
   return outcome->error;
-}
-
-// Sends the request and waits for the answer's headers where a cancel can
-// leave them (RunLeavable).
-u::Error startCancellable(const std::shared_ptr<WinHttpResponse>& http, const std::string& url,
-                          const std::atomic<bool>& cancel) {
-  return RunLeavable([http] { return http->start(); }, cancel, [http] { http->abort(); }, url);
 }
 
 }  // namespace
