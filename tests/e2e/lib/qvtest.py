@@ -32,6 +32,7 @@ import json
 import os
 import shlex
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -179,6 +180,18 @@ def run(prog, args=(), timeout=120, input=None, env=None, cwd=None, merged=False
     code, out, err = stop(proc, 0)
     if not ended:
         pytest.fail(f"{prog} {list(args)} did not end within {timeout} s; stdout {out[-2000:]!r}")
+    return code, out, err
+
+
+def run_setup(prog, args=(), timeout=120, cwd=None):
+    """run() for a test's idempotent set-up (publishing a catalogue, say). Under
+    wine a program started while the machine is loaded has been seen, rarely,
+    to end with exit code 1 having printed nothing at all, which none of our
+    programs does when it fails; such a run is made once more, and says so."""
+    code, out, err = run(prog, args, timeout=timeout, cwd=cwd)
+    if IS_WINDOWS and code == 1 and not out and not err:
+        sys.stderr.write(f"qvtest: {prog} ended with 1 and printed nothing; run again\n")
+        code, out, err = run(prog, args, timeout=timeout, cwd=cwd)
     return code, out, err
 
 

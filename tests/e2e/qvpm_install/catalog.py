@@ -36,7 +36,7 @@ def native_or_win(path):
 
 
 def qvrepo(*args):
-    code, out, err = qvtest.run("qvrepo", [str(a) for a in args])
+    code, out, err = qvtest.run_setup("qvrepo", [str(a) for a in args])
     assert code == 0, err.decode("utf-8", "replace")
     return out.decode().strip()
 
