@@ -40,8 +40,10 @@ function(qv_add_unit_test name)
   if(arg_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${arg_RESOURCE_LOCK})
   endif()
+  # A unit test takes seconds; one that outlives two minutes hangs (under wine a
+  # process has been seen to hang in its own exit, its last thread in a read).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS unit ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${lock})
+    PROPERTIES LABELS unit TIMEOUT 120 ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${lock})
 endfunction()
 
 # A helper program of the tests, built into <build>/tests where the e2e helpers
