@@ -128,8 +128,6 @@ void StartUp(const Invocation& call, int lockAttempts) {
   RemoveLeftovers(state);
   pkgman::LoadLocal(state);
   pkgman::ApplyProxySetting(state.local);
-  // "-dest" turned developer mode on in InitPaths; a trailing "-debug" does too.
-  state.developerMode = state.developerMode || call.argv.back() == "-debug";
 }
 
 void RunSelfUpdate(const Invocation& call) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "qvpm/actions.h"
+#include "qvpm/pkgman/state.h"
 #include "qvpm/replace_u16.h"
 #include "qvpm/run_guard.h"
 #include "qvpm/sysinfo/processes.h"
@@ -76,9 +77,9 @@ int Main(const u::StringList& argv) {
     u::WriteOut(kAnotherInstanceText);
     return 1;
   }
-  if (argv.back() == "-debug") {
-    u::DebugLevel = 3;  // developer mode too, which StartUp puts in the run's state
-  }
+  // The run's state carries the same level (InitPaths); the console is given it
+  // here, before any action or the self-update's later stages write a line.
+  (void)u::SetConsoleDebugLevel(pkgman::DebugLevelOf(argv));
   const Invocation call{argv, FirstOperand(argv), NameList(argv)};
   if (argv[1] == "selfupdate") {
     RunSelfUpdate(call);

@@ -29,7 +29,7 @@ u::Error fillChunk(Reader& reader, std::vector<char>& buffer, std::size_t want, 
 
 }  // namespace
 
-CopyResult CopyProgress(Writer& writer, Reader& reader, std::uint64_t offset, u::Output& out,
+CopyResult CopyProgress(Writer& writer, Reader& reader, u::Output& out, std::uint64_t offset,
                         const std::function<void(std::uint64_t)>& afterDot) {
   CopyResult result;
   std::vector<char> buffer(kProgressChunk);
@@ -57,7 +57,7 @@ CopyResult CopyProgress(Writer& writer, Reader& reader, std::uint64_t offset, u:
 }
 
 u::Error DownloadFile(const std::string& destination, const std::string& url, bool decipher) {
-  ResumableFile file(destination, decipher);
+  ResumableFile file(destination, decipher, u::Console());
   const ResumableFile::Try done = file.attempt(url);
   if (done.error) {
     file.discard();
@@ -73,7 +73,7 @@ void MoveSourceToFront(u::StringList& sources, const std::string& working) {
 }
 
 u::Error DownloadFromUrlListWith(u::StringList& sources, const std::string& name, const UrlFetcher& fetch,
-                                 const std::atomic<bool>* cancel, u::Output& out) {
+                                 u::Output& out, const std::atomic<bool>* cancel) {
   if (sources.empty()) {
     if (cancel != nullptr) {
       return u::Error("Список источников пуст");
@@ -107,11 +107,14 @@ u::Error DownloadFromUrlListWith(u::StringList& sources, const std::string& name
 }
 
 u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& sources, const std::string& name) {
-  ResumableFile file(destination, true);
-  u::Error e = DownloadFromUrlListWith(sources, name, [&](const std::string& url) {
-    const ResumableFile::Try done = file.attempt(url);
-    return SourceTry{done.error, done.grew, done.grew && file.size() == 0};
-  });
+  ResumableFile file(destination, true, u::Console());
+  u::Error e = DownloadFromUrlListWith(
+      sources, name,
+      [&](const std::string& url) {
+        const ResumableFile::Try done = file.attempt(url);
+        return SourceTry{done.error, done.grew, done.grew && file.size() == 0};
+      },
+      u::Console());
   if (e) {
     file.discard();
   }
@@ -120,11 +123,10 @@ u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& 
 
 u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringList& sources, const std::string& sha1,
                                      std::string& digest, std::string& sha256,
-                                     const std::function<void(const std::string&)>& onMismatch,
+                                     const std::function<void(const std::string&)>& onMismatch, u::Output& out,
                                      const std::atomic<bool>* cancel, std::optional<std::uint64_t> length,
-                                     bool keepAcrossRuns, u::Output& out) {
-  ResumableFile file(destination, true);
-  file.setOutput(out);
+                                     bool keepAcrossRuns) {
+  ResumableFile file(destination, true, out);
   file.setCancel(cancel);
   file.setExpectedLength(length);
   if (keepAcrossRuns) {
@@ -149,7 +151,7 @@ u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringLi
         file.discard();
         return SourceTry{u::Error("не сопадает хэш!"), done.continued, done.continued};
       },
-      cancel, out);
+      out, cancel);
   if (e) {
     file.discard();
   }

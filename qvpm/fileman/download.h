@@ -39,7 +39,7 @@ struct CopyResult {
 // multiple of 256 KiB, so the chunks of a resumed transfer are those of the file.
 // The dots go to `out`; `afterDot`, when given, is told after each dot where in
 // the file the copy is.
-CopyResult CopyProgress(Writer& writer, Reader& reader, std::uint64_t offset = 0, u::Output& out = u::Console(),
+CopyResult CopyProgress(Writer& writer, Reader& reader, u::Output& out, std::uint64_t offset = 0,
                         const std::function<void(std::uint64_t)>& afterDot = nullptr);
 
 // Fetches `url` into `destination` (created or truncated), through CryptWriter
@@ -74,10 +74,9 @@ u::Error DownloadFileFromUrlList(const std::string& destination, u::StringList& 
 // dot goes to `out`.
 u::Error DownloadVerifiedFromUrlList(const std::string& destination, u::StringList& sources, const std::string& sha1,
                                      std::string& digest, std::string& sha256,
-                                     const std::function<void(const std::string&)>& onMismatch,
+                                     const std::function<void(const std::string&)>& onMismatch, u::Output& out,
                                      const std::atomic<bool>* cancel = nullptr,
-                                     std::optional<std::uint64_t> length = std::nullopt, bool keepAcrossRuns = false,
-                                     u::Output& out = u::Console());
+                                     std::optional<std::uint64_t> length = std::nullopt, bool keepAcrossRuns = false);
 
 // What one try of one source gave the list walk.
 struct SourceTry {
@@ -93,7 +92,7 @@ using UrlFetcher = std::function<SourceTry(const std::string& url)>;
 // true, the walk stops before the next try with the error "cancelled". The
 // lines go to `out`.
 u::Error DownloadFromUrlListWith(u::StringList& sources, const std::string& name, const UrlFetcher& fetch,
-                                 const std::atomic<bool>* cancel = nullptr, u::Output& out = u::Console());
+                                 u::Output& out, const std::atomic<bool>* cancel = nullptr);
 
 // Swaps `working` (a source that delivered) with the first entry of `sources`,
 // as the list download does with its own list; nothing when it is first or absent.

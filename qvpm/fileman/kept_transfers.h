@@ -34,7 +34,7 @@ std::optional<KeptTransfer> LoadKeptTransfer(const std::string& path);
 
 // Writes the state beside `path` (replacing it); failures only cost the resume
 // (a debugging line to `out`).
-void SaveKeptTransfer(const std::string& path, const KeptTransfer& state, u::Output& out = u::Console());
+void SaveKeptTransfer(const std::string& path, const KeptTransfer& state, u::Output& out);
 
 // Removes the state beside `path` (the transfer is done or given up).
 void ForgetKeptTransfer(const std::string& path);

@@ -49,7 +49,7 @@ namespace {
 
 // What a successful download shows before its archive is unpacked.
 void writeUnpackingLines(const FetchedArchive& fetched) {
-  fetched.transcript.replay();
+  fetched.transcript.replay(u::Console());
   u::WriteOut("\ndownload - ok, unpacking");
   u::WriteErr("\nhash: " + fetched.digest + "\n");
 }
@@ -93,12 +93,12 @@ class ArchiveFetch final : public FetchJob {
           out.write(false, "\ndownload - ok, unpacking");
           out.write(true, "\nhash: " + digest + "\n");
         },
-        &cancel, length_, keep_, out);
+        out, &cancel, length_, keep_);
   }
 
   u::Error take(u::StringList& sources, FetchedArchive& fetched) override {
     if (error_) {
-      fetched_.transcript.replay();
+      fetched_.transcript.replay(u::Console());
       RemoveQuietly(fetched_.file);
       return error_;
     }

@@ -61,10 +61,11 @@ std::optional<std::uint64_t> announcedTotal(int status, const HttpResponse& resp
 
 }  // namespace
 
-ResumableFile::ResumableFile(std::string destination, bool decipher, HttpGetter get)
+ResumableFile::ResumableFile(std::string destination, bool decipher, u::Output& out, HttpGetter get)
     : destination_(std::move(destination)),
       decipher_(decipher),
       get_(std::move(get)),
+      out_(&out),
       sha_(std::make_unique<Sha1>()),
       sha256_(std::make_unique<Sha256>()) {
   if (!get_) {
@@ -266,7 +267,7 @@ ResumableFile::Try ResumableFile::receive(std::unique_ptr<HttpResponse> response
   // Drawn beside the dots, where the dots go: a worker's transcript keeps both
   // for its turn on the console.
   ConsoleProgress progress(expected_.value_or(0), OutputIsConsole(), *out_);
-  const CopyResult copied = CopyProgress(summing, *body, kept_, *out_, [&](std::uint64_t at) { progress.show(at); });
+  const CopyResult copied = CopyProgress(summing, *body, *out_, kept_, [&](std::uint64_t at) { progress.show(at); });
   progress.clear();
   body.reset();  // joins the receiving thread and closes the response
   const u::Error closed = file.close();

@@ -27,8 +27,9 @@ class ResumableFile {
  public:
   // `destination` is created (or truncated) by the first try that gets a body.
   // With `decipher` the body passes through the keystream of the URL's base
-  // name. `get` stands in for HttpGet in tests.
-  ResumableFile(std::string destination, bool decipher, HttpGetter get = {});
+  // name. The dots and debugging lines go to `out`. `get` stands in for
+  // HttpGet in tests.
+  ResumableFile(std::string destination, bool decipher, u::Output& out, HttpGetter get = {});
   ResumableFile(const ResumableFile&) = delete;
   ResumableFile& operator=(const ResumableFile&) = delete;
 
@@ -51,9 +52,6 @@ class ResumableFile {
 
   // A transfer in progress gives up when `cancel` becomes true.
   void setCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
-  // Where the dots and debugging lines go (the console until set); set before
-  // keepAcrossRuns.
-  void setOutput(u::Output& out) { out_ = &out; }
   // The file's exact length, when the catalogue names it: an answer that
   // announces another length fails at once, and so does a body that runs past
   // it; a body that ends short of it is a broken transfer.
@@ -99,7 +97,7 @@ class ResumableFile {
   bool decipher_;
   HttpGetter get_;
   const std::atomic<bool>* cancel_ = nullptr;
-  u::Output* out_ = &u::Console();
+  u::Output* out_;
   std::string name_;                         // the keystream's name of the kept bytes
   std::string url_;                          // the URL that sent them
   std::string keptEtag_, keptLastModified_;  // and its validators for them

@@ -131,7 +131,7 @@ bool CatalogueRefresh::rememberIn(Repository& local) const {
 constexpr std::uint64_t kMostCatalogueBytes = 128ULL << 20;
 
 CatalogueFetch::CatalogueFetch(const std::string& temporary, CatalogueRefresh* refresh)
-    : file_(temporary, true), refresh_(refresh) {
+    : file_(temporary, true, u::Console()), refresh_(refresh) {
   file_.setLengthBound(kMostCatalogueBytes);
 }
 

@@ -30,7 +30,7 @@ void ListPkgs(State& state, bool all, bool shortForm, const std::string& filter)
       continue;
     }
     (void)out.WriteString(package->PrintLong());
-    if (u::DebugLevel >= 2) {
+    if (state.debugLevel >= 2) {
       out.flush();  // the diagnostic line follows its listing line
       package->DebugHash();
     }

@@ -27,7 +27,7 @@ void RepoLoadAhead::wait() {
 
 Repository RepoLoadAhead::take() {
   wait();
-  written_.replay();
+  written_.replay(u::Console());
   return RepoReported(std::move(read_));
 }
 

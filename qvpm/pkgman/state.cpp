@@ -22,12 +22,19 @@ bool fileExists(const std::string& path) {
 
 }  // namespace
 
+int DebugLevelOf(const u::StringList& argv) {
+  if (!argv.empty() && argv.back() == "-debug") {
+    return 3;
+  }
+  return hasDestination(argv) ? 2 : 0;
+}
+
 State InitPaths(const u::StringList& argv, const std::string& exePath) {
   State state;
   state.exeDir = uini::winpath::Dir(uini::fsys::FromNativePath(exePath));
+  state.debugLevel = DebugLevelOf(argv);
+  state.developerMode = state.debugLevel > 0;
   if (hasDestination(argv)) {
-    state.developerMode = true;
-    u::DebugLevel = 2;
     state.root = argv.back() + "\\";
     state.exeDir = state.root + "user\\";
   } else {

@@ -20,11 +20,16 @@ struct State {
   std::optional<Repository> main;  // loaded by the actions that need the catalogue
   u::StringList sources;           // shared with downloads, which reorder it
   bool developerMode = false;
+  int debugLevel = 0;  // of the lines u::Debug writes: 2 in developer mode, 3 with a trailing "-debug"
 };
 
+// The debug level the arguments ask for: 3 for a trailing "-debug", 2 with
+// "-dest <dir>" (developer mode), else 0.
+int DebugLevelOf(const u::StringList& argv);
+
 // Sets the state up from the arguments and the running program's path (in the
-// platform's form). "-dest <dir>" as the last two arguments makes <dir> the root,
-// turns developer mode on and sets the debug level to 2. Otherwise the program
+// platform's form). "-dest <dir>" as the last two arguments makes <dir> the root;
+// developer mode and the debug level come from DebugLevelOf. Otherwise the program
 // must live in a folder named "user" (any case) below the root, or the process
 // ends with "qvpm is not in "user" dir, exe path: <dir>".
 State Init(const u::StringList& argv, const std::string& exePath);

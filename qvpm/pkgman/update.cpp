@@ -248,7 +248,7 @@ bool UpdateIcons(Services& sv, const Package& p) {
   std::string digest, sha256;
   const auto [bytes, known] = p.GetInt("bytes");
   u::Error e = fileman::DownloadVerifiedFromUrlList(
-      arriving, sv.state.sources, p.sha1(), digest, sha256, [](const std::string&) {}, nullptr,
+      arriving, sv.state.sources, p.sha1(), digest, sha256, [](const std::string&) {}, u::Console(), nullptr,
       known && bytes >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(bytes)) : std::nullopt);
   if (!e) {
     e = fileman::CheckSha256(sha256, p.Value("sha256"));

@@ -21,6 +21,12 @@ void WriteStream(bool toErr, std::string_view utf8);
 class Output {
  public:
   virtual void write(bool toErr, std::string_view utf8) = 0;
+  // A diagnostic line (DebugTo). Only the console knows the run's debug level
+  // and shows the line when it is 2 or more; a transcript keeps it for the
+  // output it is replayed to, so work handed a transcript never asks for the level.
+  virtual void debug(std::string_view line) = 0;
+  // False when debug() would drop the line: DebugTo need not build it.
+  virtual bool takesDebug() const = 0;
 
  protected:
   Output() = default;
@@ -32,20 +38,33 @@ class Output {
 // The console, as WriteOut and WriteErr write it: for the main thread's work.
 Output& Console();
 
+// The run's debug level, given to the console once at start-up from the run's
+// state (0, 2 in developer mode, 3 with a trailing "-debug"). Returns the level
+// it replaces, for tests that set one for a while.
+int SetConsoleDebugLevel(int level);
+
 // What a piece of work wrote on both streams, in order, kept to be written later.
 class Transcript final : public Output {
  public:
-  void write(bool toErr, std::string_view utf8) override { add(toErr, utf8); }
-  void add(bool toErr, std::string_view text);
-  // Writes everything to `to` in the order it came. A transcript nobody
-  // replays (work done ahead whose turn never came) is never written.
-  void replay(Output& to = Console()) const;
+  void write(bool toErr, std::string_view utf8) override { add(Piece::Kind(toErr), utf8); }
+  void debug(std::string_view line) override { add(Piece::kDebug, line); }
+  bool takesDebug() const override { return true; }
+  // Writes everything to `to` in the order it came, debug lines through its
+  // debug(). A transcript nobody replays (work done ahead whose turn never
+  // came) is never written.
+  void replay(Output& to) const;
   bool empty() const { return pieces_.empty(); }
-  // (error stream, text), neighbours on one stream joined.
-  const std::vector<std::pair<bool, std::string>>& pieces() const { return pieces_; }
+  // (error stream, text) in order, neighbours on one stream joined; a debug
+  // line is a piece of the error stream, where it shows when it is shown.
+  std::vector<std::pair<bool, std::string>> pieces() const;
 
  private:
-  std::vector<std::pair<bool, std::string>> pieces_;
+  struct Piece {
+    enum Kind { kOut, kErr, kDebug } kind;
+    std::string text;
+  };
+  void add(Piece::Kind kind, std::string_view text);
+  std::vector<Piece> pieces_;
 };
 
 }  // namespace u

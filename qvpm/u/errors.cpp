@@ -4,8 +4,6 @@
 
 namespace u {
 
-int DebugLevel = 0;
-
 void Fatal(std::string_view message) {
   WriteOut("Error: " + std::string(message) + "\n");
   Quit(1);  // the fatal line is the last thing the user sees; nothing else runs

@@ -2,7 +2,7 @@
 //
 // Fatal and Check end the process with exit code 1 after one "Error: " line on
 // standard output; Warn prints one "Warning: " line and returns; Debug prints to
-// the error stream only when DebugLevel is 2 or more.
+// the error stream only at the run's debug level 2 or more (SetConsoleDebugLevel).
 #pragma once
 #include <concepts>
 #include <cstdint>
@@ -28,9 +28,6 @@ class [[nodiscard]] Error {
   std::string text_;
 };
 
-// 0 at start; 3 for a trailing "-debug", 2 in developer mode. Set only at start-up.
-extern int DebugLevel;
-
 [[noreturn]] void Fatal(std::string_view message);
 void Check(const Error& error, std::string_view message);
 void Warn(const Error& error, std::string_view message);
@@ -44,17 +41,17 @@ void appendDebugValue(std::string& line, T v) {
 }
 }  // namespace detail
 
-// Each value in its plain form followed by one blank, then a newline, on the
-// error stream of `out` (work on a thread of its own is handed its transcript).
+// Each value in its plain form followed by one blank, then a newline, as a
+// debug line of `out` (work on a thread of its own is handed its transcript).
 template <typename... Values>
 void DebugTo(Output& out, const Values&... values) {
-  if (DebugLevel < 2) {
+  if (!out.takesDebug()) {
     return;
   }
   std::string line;
   ((detail::appendDebugValue(line, values), line += ' '), ...);
   line += '\n';
-  out.write(true, line);
+  out.debug(line);
 }
 
 // DebugTo the console.

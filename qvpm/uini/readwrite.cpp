@@ -154,7 +154,7 @@ u::Error loadReader(std::string_view text, IniEvents& events, std::string* malfo
 
 namespace {
 
-bool reportStop(const u::Error& stop, u::Output& out = u::Console()) {
+bool reportStop(const u::Error& stop, u::Output& out) {
   if (stop) {
     out.write(false, " Ini read failed!: " + stop.text() + "\n");
     return false;
@@ -171,7 +171,7 @@ bool parseFileBytes(std::string_view bytes, bool utf16, const u::Error& readErro
   std::string_view text = utf16 ? std::string_view(decoded) : bytes;
   ChunkedParser parser(events, malformed);
   parser.feed(text);
-  return reportStop(parser.finish(readError));
+  return reportStop(parser.finish(readError), u::Console());
 }
 
 bool parseFileStreaming(const std::string& path, IniEvents& events, u::Error& openError, u::Output& out,

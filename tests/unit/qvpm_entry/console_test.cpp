@@ -69,7 +69,7 @@ TEST_P(TranscriptTable, WhatAWorkerWroteIsReplayedInOrderOnItsStreamOnce) {
   given.replay(seen);
   EXPECT_EQ(seen.pieces(), c.kept);  // in order, each piece once
 
-  const auto [out, err] = Console([&] { given.replay(); });
+  const auto [out, err] = Console([&] { given.replay(u::Console()); });
   EXPECT_EQ(out, Stream(c.kept, false));
   EXPECT_EQ(err, Stream(c.kept, true));
 }
@@ -96,17 +96,30 @@ TEST(Console, WritesEachStream) {
   EXPECT_EQ(err, "to err\n");
 }
 
-// Debugging lines go to the output they are given, on its error stream, and
-// only at level 2 or more.
-TEST(Console, DebugLinesGoWhereTheyAreTold) {
-  const int level = u::DebugLevel;
-  u::Transcript given;
-  u::DebugLevel = 0;
-  u::DebugTo(given, "hidden");
-  u::DebugLevel = 2;
-  u::DebugTo(given, "shown:", 7);
-  u::DebugLevel = level;
-  EXPECT_EQ(given.pieces(), (Pieces{{true, "shown: 7 \n"}}));
+// Debugging lines go to the output they are given. A transcript keeps them
+// whatever the level, since its worker does not know it; the console shows
+// them on the error stream at level 2 or more, also when a transcript is
+// replayed onto it.
+TEST(Console, DebugLinesGoWhereTheyAreToldAndShowAtTheConsolesLevel) {
+  struct Case {
+    int level;
+    std::string err;
+  };
+  for (const Case& c : {Case{0, "said\n"}, Case{1, "said\n"}, Case{2, "direct: 7 \nsaid\nahead: x \n"},
+                        Case{3, "direct: 7 \nsaid\nahead: x \n"}}) {
+    u::Transcript ahead;
+    u::DebugTo(ahead, "ahead:", "x");
+    EXPECT_EQ(ahead.pieces(), (Pieces{{true, "ahead: x \n"}}));
+    const int before = u::SetConsoleDebugLevel(c.level);
+    const auto [out, err] = Console([&] {
+      u::DebugTo(u::Console(), "direct:", 7);
+      u::WriteErr("said\n");
+      ahead.replay(u::Console());
+    });
+    (void)u::SetConsoleDebugLevel(before);
+    EXPECT_EQ(out, "") << c.level;
+    EXPECT_EQ(err, c.err) << c.level;
+  }
 }
 
 // Work done ahead whose turn never comes: the run quits and its transcript,

@@ -115,7 +115,7 @@ TEST(CopyProgress, OneDotPerChunkAndOneForTheEnd) {
     StringReader reader(std::string(size, 'z'));
     StringWriter writer;
     testing::internal::CaptureStdout();
-    const CopyResult result = CopyProgress(writer, reader);
+    const CopyResult result = CopyProgress(writer, reader, u::Console());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), dots) << size;
     EXPECT_FALSE(result.error);
     EXPECT_EQ(result.count, size);
@@ -129,7 +129,7 @@ TEST(CopyProgress, DotsGoWhereTheyAreTold) {
   StringWriter writer;
   u::Transcript dots;
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(CopyProgress(writer, reader, 0, dots).error);
+  EXPECT_FALSE(CopyProgress(writer, reader, dots).error);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(dots.pieces(), (std::vector<std::pair<bool, std::string>>{{false, ".."}}));
 }

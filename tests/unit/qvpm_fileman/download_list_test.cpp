@@ -30,13 +30,13 @@ TEST(DownloadFromList, LaterSourceIsSwappedToTheFront) {
   u::StringList sources{"http://a", "http://b", "http://c"};
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(DownloadFromUrlListWith(sources, "f1", servers.fetcher()));
+  EXPECT_FALSE(DownloadFromUrlListWith(sources, "f1", servers.fetcher(), u::Console()));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "refused http://a/f1\nrefused http://b/f1\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Скачать из 1-го источника не удалось, следующий...\n"
             "Скачать из 2-го источника не удалось, следующий...\n");
   EXPECT_EQ(sources, (u::StringList{"http://c", "http://b", "http://a"}));
-  EXPECT_FALSE(DownloadFromUrlListWith(sources, "f2", servers.fetcher()));
+  EXPECT_FALSE(DownloadFromUrlListWith(sources, "f2", servers.fetcher(), u::Console()));
   EXPECT_EQ(servers.asked.back(), "http://c/f2");
   EXPECT_EQ(servers.asked.size(), 4u);
 }
@@ -46,7 +46,7 @@ TEST(DownloadFromList, NoWorkingSourceKeepsTheOrder) {
   u::StringList sources{"http://a/", "http://b"};
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const u::Error e = DownloadFromUrlListWith(sources, "x", servers.fetcher());
+  const u::Error e = DownloadFromUrlListWith(sources, "x", servers.fetcher(), u::Console());
   testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(e.text(), "не удалось скачать файл");
@@ -64,7 +64,7 @@ TEST(DownloadFromList, LinesGoWhereTheyAreTold) {
   u::Transcript lines;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(DownloadFromUrlListWith(sources, "f", servers.fetcher(), nullptr, lines));
+  EXPECT_FALSE(DownloadFromUrlListWith(sources, "f", servers.fetcher(), lines));
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out + testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(lines.pieces(),

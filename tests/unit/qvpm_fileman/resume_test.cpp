@@ -185,7 +185,7 @@ class Resume : public testing::Test {
 TEST_F(Resume, BrokenTransferGoesOnWithARangeAndTheDigestCoversTheWholeFile) {
   const std::uint64_t at = kChunk + 500;
   servers.byPrefix["http://a"] = breaking(at);
-  ResumableFile file(dest, true, servers.getter());
+  ResumableFile file(dest, true, u::Console(), servers.getter());
   testing::internal::CaptureStdout();
   const ResumableFile::Try first = file.attempt("http://a/" + name);
   const std::string firstDots = testing::internal::GetCapturedStdout();
@@ -232,7 +232,7 @@ TEST_F(Resume, KeptBytesAreContinuedOnlyByTheirSourceWhileItServesTheSameFile) {
     SCOPED_TRACE(c.what);
     servers.byPrefix = {{"http://a", breaking(at, "\"v1\"")}};
     servers.requests.clear();
-    ResumableFile file(dest, true, servers.getter());
+    ResumableFile file(dest, true, u::Console(), servers.getter());
     testing::internal::CaptureStdout();
     EXPECT_TRUE(file.attempt("http://a/" + name).grew);
     servers.byPrefix = {{"http://a", c.second}};
@@ -276,7 +276,7 @@ TEST_F(Resume, AKnownLengthBoundsEveryAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     servers.byPrefix = {{"http://a", c.server}};
-    ResumableFile file(dest, true, servers.getter());
+    ResumableFile file(dest, true, u::Console(), servers.getter());
     file.setExpectedLength(c.expected);
     testing::internal::CaptureStdout();
     const ResumableFile::Try done = file.attempt(url);
@@ -289,10 +289,12 @@ TEST_F(Resume, AKnownLengthBoundsEveryAnswer) {
 // A response that announces one length and sends more: the bytes past the
 // known length are never written.
 TEST_F(Resume, ABodyWithoutEndStopsAtTheKnownLength) {
-  ResumableFile file(dest, false, [&](const std::string&, const HttpRequest&, std::unique_ptr<HttpResponse>& r) {
-    r = std::make_unique<FakeResponse>(200, std::map<std::string, std::string>{}, std::string(3 * kChunk, 'z'), false);
-    return u::Error();
-  });
+  ResumableFile file(dest, false, u::Console(),
+                     [&](const std::string&, const HttpRequest&, std::unique_ptr<HttpResponse>& r) {
+                       r = std::make_unique<FakeResponse>(200, std::map<std::string, std::string>{},
+                                                          std::string(3 * kChunk, 'z'), false);
+                       return u::Error();
+                     });
   file.setExpectedLength(kChunk);
   testing::internal::CaptureStdout();
   const ResumableFile::Try done = file.attempt("http://a/x");
@@ -305,7 +307,7 @@ TEST_F(Resume, ABodyWithoutEndStopsAtTheKnownLength) {
 
 TEST_F(Resume, ValidatorsAreSentForAWholeCopyOnly) {
   servers.byPrefix["http://a"] = breaking(kChunk, "\"v1\"");
-  ResumableFile file(dest, true, servers.getter());
+  ResumableFile file(dest, true, u::Console(), servers.getter());
   HttpRequest conditional;
   conditional.ifNoneMatch = "\"v0\"";  // another version: the whole file comes
   testing::internal::CaptureStdout();
@@ -355,10 +357,13 @@ TEST(SourceList, ABrokenSourceIsAskedOnceMoreBeforeTheNext) {
     std::vector<std::string> asked;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const u::Error e = DownloadFromUrlListWith(sources, "x", [&](const std::string& url) {
-      asked.push_back(url);
-      return c.tries[asked.size() - 1];
-    });
+    const u::Error e = DownloadFromUrlListWith(
+        sources, "x",
+        [&](const std::string& url) {
+          asked.push_back(url);
+          return c.tries[asked.size() - 1];
+        },
+        u::Console());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("broke\n"), 0u);
     EXPECT_FALSE(e);
@@ -394,15 +399,15 @@ TEST_F(Resume, AnotherRunTakesUpWhatAKilledOneLeft) {
   servers.byPrefix["http://a"] = breaking(at, "\"v1\"");
   testing::internal::CaptureStdout();
   {
-    ResumableFile first(dest, true, servers.getter());
+    ResumableFile first(dest, true, u::Console(), servers.getter());
     first.keepAcrossRuns();
     EXPECT_TRUE(first.attempt("http://a/" + name).grew);
   }  // the run ends without cleaning up, as a killed one does
   EXPECT_TRUE(std::filesystem::exists(KeptStatePath(dest)));
-  ResumableFile other(dest + "x", true, servers.getter());
+  ResumableFile other(dest + "x", true, u::Console(), servers.getter());
   other.keepAcrossRuns();
   EXPECT_EQ(other.size(), 0u);  // another archive's file: nothing to take up
-  ResumableFile next(dest, true, servers.getter());
+  ResumableFile next(dest, true, u::Console(), servers.getter());
   next.keepAcrossRuns();
   EXPECT_EQ(next.size(), at);
   const ResumableFile::Try done = next.attempt("http://a/" + name);
@@ -420,14 +425,14 @@ TEST_F(Resume, AKeptPieceOfAnotherSourceOrAChangedFileStartsAnew) {
     servers.byPrefix = {{"http://a", breaking(kChunk, "\"v1\"")}};
     testing::internal::CaptureStdout();
     {
-      ResumableFile first(dest, true, servers.getter());
+      ResumableFile first(dest, true, u::Console(), servers.getter());
       first.keepAcrossRuns();
       EXPECT_TRUE(first.attempt("http://a/" + name).grew);
     }
     Behaviour now;
     now.etag = changed ? "\"v2\"" : "\"v1\"";
     servers.byPrefix = {{"http://", now}};
-    ResumableFile next(dest, true, servers.getter());
+    ResumableFile next(dest, true, u::Console(), servers.getter());
     next.keepAcrossRuns();
     const std::string url = changed ? "http://a/" + name : "http://b/" + name;
     ResumableFile::Try done = next.attempt(url);
@@ -447,7 +452,7 @@ TEST(KeptTransfers, PiecesNobodyWillContinueAreRemoved) {
   const std::string a(40, 'a'), b(40, 'b'), c(40, 'c');
   for (const std::string& name : {a, b, c}) {
     fileman_test::WriteBytes(dir.path(name), "piece");
-    SaveKeptTransfer(dir.path(name), {"http://s/" + name, "", "", 100});
+    SaveKeptTransfer(dir.path(name), {"http://s/" + name, "", "", 100}, u::Console());
   }
   const auto weekAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 8);
   std::filesystem::last_write_time(dir.path(c), weekAgo);

@@ -149,7 +149,6 @@ class HostTree : public TempFolder {
 
   void resetState() {
     state = pkgman::Init({"qvpm", "-i", "-dest", path("root")}, "/nowhere/qvpm");
-    u::DebugLevel = 0;
     deferred = {};
   }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "qvpm/pkgman/listing.h"
+#include "qvpm/u/console.h"
 #include "qvpm/uini/winpath.h"
 #include "temp_folder.h"
 
@@ -15,8 +16,7 @@ TEST_F(StartUp, DestinationMakesTheRootAndReadsItsLocalRepository) {
   const std::string dest = path("tree");
   const pkgman::State state = pkgman::Init({"qvpm", "-li", "-dest", dest}, "/anywhere/qvpm");
   EXPECT_TRUE(state.developerMode);
-  EXPECT_EQ(u::DebugLevel, 2);
-  u::DebugLevel = 0;
+  EXPECT_EQ(state.debugLevel, 2);
   EXPECT_EQ(state.root, dest + "\\");
   EXPECT_EQ(state.userDir, dest + "\\user\\");
   EXPECT_EQ(state.barsDir, dest + "\\user\\bars\\");
@@ -36,6 +36,29 @@ TEST_F(StartUp, ProgramInAUserFolderWithoutLocalRepository) {
   EXPECT_EQ(state.local.path, state.localRepoPath);
 }
 
+// The level and developer mode live in the run's state; the console's level
+// is not touched by reading the arguments.
+TEST_F(StartUp, DebugLevelAndDeveloperModeComeFromTheArguments) {
+  struct Case {
+    u::StringList argv;
+    int level;
+  };
+  const std::string exe = path("Host/user/qvpm.exe");
+  const Case cases[] = {
+      {{"qvpm", "-li"}, 0},
+      {{"qvpm", "-li", "-debug"}, 3},
+      {{"qvpm", "-i", "ed", "-dest", path("tree")}, 2},
+      {{"qvpm", "-debug", "-li"}, 0},  // only a trailing "-debug" counts
+  };
+  for (const Case& c : cases) {
+    const pkgman::State state = pkgman::InitPaths(c.argv, exe);
+    EXPECT_EQ(state.debugLevel, c.level) << c.argv.back();
+    EXPECT_EQ(state.developerMode, c.level > 0) << c.argv.back();
+    EXPECT_EQ(pkgman::DebugLevelOf(c.argv), c.level);
+    EXPECT_FALSE(u::Console().takesDebug());
+  }
+}
+
 TEST_F(StartUp, ProgramOutsideAUserFolderEndsTheProcess) {
   EXPECT_EXIT(pkgman::Init({"qvpm", "-li"}, path("bin/qvpm")), ::testing::ExitedWithCode(1), "");
 }
@@ -43,7 +66,6 @@ TEST_F(StartUp, ProgramOutsideAUserFolderEndsTheProcess) {
 TEST_F(StartUp, InfoOnAMissingOrSubPackageEnds) {
   put(path("tree/user/main.repo"), "[tool]\nname = T\n[tool.help]\n");
   pkgman::State state = pkgman::Init({"qvpm", "-pi", "x", "-dest", path("tree")}, "/q");
-  u::DebugLevel = 0;
   EXPECT_EXIT(pkgman::PkgInfo(state, "help"), ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(pkgman::PkgInfo(state, "tool.help"), ::testing::ExitedWithCode(1), "");
 }
