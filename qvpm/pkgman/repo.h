@@ -46,10 +46,12 @@ struct RepoRead {
   Repository repo;
   u::Error error;         // not read whole
   bool nameless = false;  // a nameless section
+  std::string malformed;  // a malformed multi-line value's message: the read stopped there
 };
 RepoRead RepoReadFile(const std::string& path, u::Output& out, const std::atomic<bool>* abandoned = nullptr);
-// RepoLoad's report of a read: the error line and exit status 1, or
-// "Безымянный пакет"; otherwise the repository.
+// RepoLoad's report of a read: the end of the process for a malformed
+// multi-line value (as the INI loader ends it), the error line and exit status
+// 1, or "Безымянный пакет"; otherwise the repository.
 Repository RepoReported(RepoRead read);
 
 // The loader's parse of a repository file's bytes. `complete` is false when the

@@ -10,6 +10,7 @@
 #include "qvpm/pkgman/repo.h"
 #include "qvpm/u/console.h"
 #include "qvpm/u/quit.h"
+#include "qvpm/uini/helpers.h"
 #include "qvpm/uini/readwrite.h"
 
 namespace pkgman {
@@ -144,14 +145,20 @@ RepoRead RepoReadFile(const std::string& path, u::Output& out, const std::atomic
   RepoRead read;
   read.repo.path = path;
   RepoBuilder builder(read.repo, out);
-  if (!uini::parseFileStreaming(path, builder, read.error, out, abandoned) && !read.error) {
+  // The message of a malformed value is kept, never acted on here: this may
+  // run on a thread of its own, and only the taker may end the process.
+  if (!uini::parseFileStreaming(path, builder, read.error, out, abandoned, &read.malformed) && !read.error &&
+      read.malformed.empty()) {
     read.error = u::Error(path + ": read incomplete");
   }
-  read.nameless = !read.error && !builder.finish();
+  read.nameless = !read.error && read.malformed.empty() && !builder.finish();
   return read;
 }
 
 Repository RepoReported(RepoRead read) {
+  if (!read.malformed.empty()) {
+    uini::fatal(read.malformed);
+  }
   if (read.error) {
     u::WriteOut("Не удалось загрузить репозитоиий, ошибка:\n   " + read.error.text() + "\n");
     u::Quit(1);

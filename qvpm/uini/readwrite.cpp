@@ -175,15 +175,19 @@ bool parseFileBytes(std::string_view bytes, bool utf16, const u::Error& readErro
 }
 
 bool parseFileStreaming(const std::string& path, IniEvents& events, u::Error& openError, u::Output& out,
-                        const std::atomic<bool>* abandoned) {
-  ChunkedParser parser(events);
+                        const std::atomic<bool>* abandoned, std::string* malformed) {
+  ChunkedParser parser(events, malformed);
   const fsys::ReadOutcome read = fsys::ReadChunks(path, [&](std::string_view chunk) {
     if (!abandoned || !abandoned->load(std::memory_order_relaxed)) {
       parser.feed(chunk);
     }
   });
   openError = read.openError;
-  return openError || reportStop(parser.finish(read.readError), out);
+  const u::Error stop = parser.finish(read.readError);
+  if (malformed && !malformed->empty()) {
+    return false;
+  }
+  return openError || reportStop(stop, out);
 }
 
 }  // namespace uini

@@ -93,8 +93,12 @@ bool parseFileBytes(std::string_view bytes, bool utf16, const u::Error& readErro
 // whole file is never in memory. When the file cannot be opened: `openError`
 // set, nothing parsed, true. The read-failure line goes to `out`. Once
 // `abandoned` (when given) is set, the rest of the file is not parsed: for a
-// load whose result will not be used.
+// load whose result will not be used. A malformed multi-line value ends the
+// process as loadReader says; with `malformed` given (a load on a thread of its
+// own, which must not end the process), the parse stops, the message is stored
+// there for the caller to end the process with, and no read-failure line is
+// written.
 bool parseFileStreaming(const std::string& path, IniEvents& events, u::Error& openError, u::Output& out,
-                        const std::atomic<bool>* abandoned = nullptr);
+                        const std::atomic<bool>* abandoned = nullptr, std::string* malformed = nullptr);
 
 }  // namespace uini

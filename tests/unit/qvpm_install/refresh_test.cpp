@@ -119,6 +119,7 @@ TEST_F(Refresh, LoadAheadAbandonedOrFailedSaysNothingUntilTaken) {
   }
   put(path("big.repo"), big + "[zz.x]\nname = Orphan\n");
   put(path("orphan.repo"), "[zz.x]\nname = Orphan\n");
+  put(path("malformed.repo"), "[a]\nname = A\nnote = \"\"\"open\n");
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   { const pkgman::RepoLoadAhead halfWay(path("big.repo")); }
@@ -126,31 +127,38 @@ TEST_F(Refresh, LoadAheadAbandonedOrFailedSaysNothingUntilTaken) {
     pkgman::RepoLoadAhead failed(path("missing.repo"));
     failed.wait();
   }
-  {
-    pkgman::RepoLoadAhead warned(path("orphan.repo"));
+  for (const char* file : {"orphan.repo", "malformed.repo"}) {
+    pkgman::RepoLoadAhead warned(path(file));
     warned.wait();
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-// Taken, a failed load ends the run as RepoLoad does, with its line.
+// Taken, a failed load ends the run as RepoLoad does, with its line: a
+// missing file, and a malformed multi-line value, which the loading thread
+// itself never acts on.
 TEST_F(Refresh, LoadAheadThatFailedEndsTheRunWhenTaken) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string missing = path("missing.repo");
-  EXPECT_EXIT(pkgman::RepoLoad(missing), testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(
-      {
-        pkgman::RepoLoadAhead ahead(missing);
-        testing::internal::CaptureStdout();
-        ahead.wait();
-        const std::string before = testing::internal::GetCapturedStdout();
-        if (!before.empty()) {
-          std::exit(2);  // written before its turn
-        }
-        ahead.take();
-      },
-      testing::ExitedWithCode(1), "");
+  put(path("malformed.repo"), "[a]\nname = A\nnote = \"\"\"open\n");
+  const std::pair<std::string, std::string> cases[] = {{path("missing.repo"), ""},
+                                                       {path("malformed.repo"), "Ошибка: неправильный многострочный"}};
+  for (const auto& [file, said] : cases) {
+    EXPECT_EXIT(pkgman::RepoLoad(file), testing::ExitedWithCode(1), said);
+    EXPECT_EXIT(
+        {
+          pkgman::RepoLoadAhead ahead(file);
+          testing::internal::CaptureStdout();
+          testing::internal::CaptureStderr();
+          ahead.wait();
+          const std::string before = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+          if (!before.empty()) {
+            std::exit(2);  // written before its turn
+          }
+          ahead.take();
+        },
+        testing::ExitedWithCode(1), said);
+  }
 }
 
 }  // namespace
