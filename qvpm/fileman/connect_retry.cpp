@@ -80,7 +80,7 @@ bool IsConnectTimeout(const u::Error& error) {
 }
 
 u::Error HttpGetAmongOthers(const std::string& url, const HttpRequest& request, std::unique_ptr<HttpResponse>& response,
-                            const HttpGetter& get) {
+                            u::Output& out, const HttpGetter& get) {
   bool crowded = false;
   u::Error e = countedGet(url, request, response, get, crowded);
   if (!crowded || !IsConnectTimeout(e)) {
@@ -89,7 +89,7 @@ u::Error HttpGetAmongOthers(const std::string& url, const HttpRequest& request, 
   if (!takeSecondTurn(request)) {
     return e;
   }
-  u::Debug("connect: trying again once the other transfers have started:", url);
+  u::DebugTo(out, "connect: trying again once the other transfers have started:", url);
   bool ignored = false;
   e = countedGet(url, request, response, get, ignored);
   endSecondTurn();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "qvpm/fileman/http.h"
+#include "qvpm/u/console.h"
 
 namespace fileman {
 
@@ -19,7 +20,8 @@ bool IsConnectTimeout(const u::Error& error);
 
 // HttpGet (or `get`) with the second try described above. Waiting for its
 // turn ends when the request's cancel is set, and after the stall time at most.
+// The debugging line of a second try goes to `out` (the transfer's own).
 u::Error HttpGetAmongOthers(const std::string& url, const HttpRequest& request, std::unique_ptr<HttpResponse>& response,
-                            const HttpGetter& get = {});
+                            u::Output& out, const HttpGetter& get = {});
 
 }  // namespace fileman

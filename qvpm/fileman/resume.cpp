@@ -69,8 +69,9 @@ ResumableFile::ResumableFile(std::string destination, bool decipher, u::Output& 
       sha_(std::make_unique<Sha1>()),
       sha256_(std::make_unique<Sha256>()) {
   if (!get_) {
-    get_ = [](const std::string& url, const HttpRequest& request, std::unique_ptr<HttpResponse>& response) {
-      return HttpGetAmongOthers(url, request, response);  // a parallel fetch may crowd the server's queue
+    // A parallel fetch may crowd the server's queue.
+    get_ = [out = out_](const std::string& url, const HttpRequest& request, std::unique_ptr<HttpResponse>& response) {
+      return HttpGetAmongOthers(url, request, response, *out);
     };
   }
 }

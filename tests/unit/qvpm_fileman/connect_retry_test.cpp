@@ -6,10 +6,13 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "qvpm/fileman/connect_retry.h"
 #include "qvpm/fileman/console_progress.h"
 #include "qvpm/fileman/http_errors.h"
+#include "qvpm/u/console.h"
 
 namespace fileman {
 namespace {
@@ -21,11 +24,12 @@ u::Error timedOut(const std::string& url) {
 TEST(ConnectRetry, ATimeoutWithNothingElseUnderWayIsNotTriedAgain) {
   int calls = 0;
   std::unique_ptr<HttpResponse> response;
-  const u::Error e = HttpGetAmongOthers(
-      "http://a/x", {}, response, [&](const std::string& url, const HttpRequest&, std::unique_ptr<HttpResponse>&) {
-        ++calls;
-        return timedOut(url);
-      });
+  const u::Error e =
+      HttpGetAmongOthers("http://a/x", {}, response, u::Console(),
+                         [&](const std::string& url, const HttpRequest&, std::unique_ptr<HttpResponse>&) {
+                           ++calls;
+                           return timedOut(url);
+                         });
   EXPECT_TRUE(IsConnectTimeout(e));
   EXPECT_EQ(calls, 1);
 }
@@ -58,8 +62,8 @@ TEST(ConnectRetry, ATimeoutAmongOthersIsTriedAgainOnceTheyHaveTheirAnswers) {
   bool othersDoneAtRetry = false;
   std::thread first([&] {
     std::unique_ptr<HttpResponse> response;
-    const u::Error e =
-        HttpGetAmongOthers("http://a/1", {}, response, [&](const std::string&, const HttpRequest&, auto&) {
+    const u::Error e = HttpGetAmongOthers(
+        "http://a/1", {}, response, u::Console(), [&](const std::string&, const HttpRequest&, auto&) {
           firstIn.count_down();
           secondFailed.wait();  // still waiting for its answer when the other times out
           firstAnswered = true;
@@ -69,8 +73,9 @@ TEST(ConnectRetry, ATimeoutAmongOthersIsTriedAgainOnceTheyHaveTheirAnswers) {
   });
   firstIn.wait();
   std::unique_ptr<HttpResponse> response;
+  u::Transcript told;  // the second try's debugging line is the transfer's, not the console's
   const u::Error e =
-      HttpGetAmongOthers("http://a/2", {}, response, [&](const std::string& url, const HttpRequest&, auto&) {
+      HttpGetAmongOthers("http://a/2", {}, response, told, [&](const std::string& url, const HttpRequest&, auto&) {
         if (++secondCalls == 1) {
           secondFailed.count_down();
           return timedOut(url);
@@ -82,6 +87,8 @@ TEST(ConnectRetry, ATimeoutAmongOthersIsTriedAgainOnceTheyHaveTheirAnswers) {
   EXPECT_FALSE(e) << e.text();
   EXPECT_EQ(secondCalls, 2);
   EXPECT_TRUE(othersDoneAtRetry);
+  EXPECT_EQ(told.pieces(), (std::vector<std::pair<bool, std::string>>{
+                               {true, "connect: trying again once the other transfers have started: http://a/2 \n"}}));
 }
 
 TEST(ConnectRetry, OtherFailuresAreNotTriedAgain) {
