@@ -29,7 +29,10 @@ KEY = os.path.join(ROOT, "tests", "fixtures", "deploy", "cipher.key")
 def measure(commands, stdout_path=None, rss_dir="/tmp"):
     """Runs a pipeline; returns (seconds, peak resident MiB of its biggest process).
     Each process runs under /usr/bin/time so that its peak is its own, not that of
-    the forked Python interpreter."""
+    the forked Python interpreter. What earlier runs left unwritten goes to disk
+    first, outside the timing: a program that syncs its files must not pay for
+    the writes of the run before it."""
+    os.sync()
     start = time.perf_counter()
     procs, previous, reports = [], None, []
     out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
