@@ -42,6 +42,17 @@ class Chooser:
     def box(self, **options):
         return qvtest.boxwatch("pickora.exe", **options)
 
+    def box_until(self, done, timeout=30.0, **options):
+        """The dialog once `done(box)` holds (read again and again), or a failure."""
+        deadline = time.monotonic() + timeout
+        while True:
+            box = self.box(**options)
+            if box["found"] and done(box):
+                return box
+            if time.monotonic() > deadline:
+                pytest.fail(f"the dialog never came to the state awaited: {box!r}")
+            time.sleep(0.2)
+
     def click(self, control_id, title="Configuration"):
         """Presses a button of an open dialog that stays open: boxwatch waits for the
         dialog to close only briefly."""
@@ -82,14 +93,37 @@ class Keyboard:
     def __init__(self):
         self.env = dict(os.environ, DISPLAY=_display())
 
-    def keys(self, *names):
+    def keys(self, *names, window=None):
+        """Types `names`; with `window` (a caption), into that window: see point_at."""
+        if window:
+            self.point_at(window)
         subprocess.run(["xdotool", "key", "--delay", "100", *names], env=self.env, check=True)
         time.sleep(0.5)  # let the program take them before the next step
         if any("+" in name for name in names):
             qvtest.release_modifiers()
 
-    def type_text(self, text):
+    def type_text(self, text, window=None):
+        if window:
+            self.point_at(window)
         subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.env, check=True)
+
+    def point_at(self, caption, timeout=30):
+        """Waits until the window of `caption` is on the display and puts the
+        pointer on it, as a person's eyes and hand would be. The session has no
+        window manager, so keys go to the window under the pointer; a window
+        that Windows already shows (boxwatch finds it) may not be on the display
+        yet on a busy machine, and keys sent then are lost."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{caption}$"],
+                                   env=self.env, capture_output=True, text=True)
+            windows = found.stdout.split()
+            if windows:
+                subprocess.run(["xdotool", "mousemove", "--window", windows[-1], "12", "12"], env=self.env,
+                               check=True)
+                return
+            time.sleep(0.1)
+        pytest.fail(f"the window {caption!r} never came on the display")
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", str(path)], env=self.env, check=True)

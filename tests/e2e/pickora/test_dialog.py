@@ -16,8 +16,8 @@ def test_buttons_change_the_configuration_and_ok_saves(chooser, keyboard):
     proc = chooser.start()
     dialog = chooser.box(title="Configuration")
     assert [control(dialog, i)["text"] for i in (1, 2, 1013)] == ["ОК", "Cancel", "↑ Link"]
-    keyboard.keys("Tab", "Tab", "Down")         # File types: txt
-    keyboard.keys("Tab", "Tab", "Tab", "Down")  # Associated programs: Rec (the default)
+    keyboard.keys("Tab", "Tab", "Down", window="Configuration")  # File types: txt
+    keyboard.keys("Tab", "Tab", "Tab", "Down", window="Configuration")  # Associated programs: Rec (the default)
     chooser.click(1010)  # down: Show, Rec
     chooser.click(1008)  # unlink Rec; it stays the default
 
@@ -27,7 +27,7 @@ def test_buttons_change_the_configuration_and_ok_saves(chooser, keyboard):
     chooser.click(1007)  # new program
     chooser.box(title="Add Item", set_texts={1016: "Third", 1017: THIRD}, press_id=1)
 
-    keyboard.keys(*["Tab"] * 6, "Down")  # All programs: from Rec (shown selected) to Show
+    keyboard.keys(*["Tab"] * 6, "Down", window="Configuration")  # All programs: from Rec (shown selected) to Show
     chooser.click(1014)  # edit it
     assert [control(chooser.box(title="Add Item"), i)["text"] for i in (1016, 1017)] == ["Show", SHOW]
     chooser.click(1020, title="Add Item")  # Absolute, then Relative
@@ -48,12 +48,12 @@ def test_cancel_and_close_box_leave_the_file_alone(chooser, keyboard):
     for end in ("Cancel", "close box"):
         proc = chooser.start()
         chooser.box(title="Configuration")
-        keyboard.keys("Tab", "Tab", "Down")  # File types: log (sorted first)
+        keyboard.keys("Tab", "Tab", "Down", window="Configuration")  # File types: log (sorted first)
         chooser.click(1006)  # remove it
         if end == "Cancel":
             chooser.box(title="Configuration", press_id=2)
         else:
-            keyboard.keys("alt+F4")
+            keyboard.keys("alt+F4", window="Configuration")
         assert chooser.stop(proc) == 0
         assert chooser.config.read_bytes() == saved
 
@@ -65,10 +65,12 @@ def test_browse_fills_path_and_description(chooser, keyboard):
     assert chooser.box(title="Add Item")["found"]
     chooser.click(1018, title="Add Item")  # Browse
     assert chooser.box(title="Select a File")["found"]
-    keyboard.type_text(qvtest.winpath(chooser.root / "tools" / "rec.exe"))
+    keyboard.type_text(qvtest.winpath(chooser.root / "tools" / "rec.exe"), window="Select a File")
     keyboard.keys("Return")
-    add = chooser.box(title="Add Item")
-    assert [control(add, i)["text"] for i in (1016, 1017)] == [
+    # The Add Item dialog was there all along: its fields are filled once the
+    # chooser has taken the file, which a busy machine may take a while to do.
+    filled = chooser.box_until(lambda add: control(add, 1016)["text"], title="Add Item")
+    assert [control(filled, i)["text"] for i in (1016, 1017)] == [
         "Recording Tool", qvtest.winpath(chooser.root / "tools" / "rec.exe")]
     chooser.click(1021, title="Add Item")  # Relative
     chooser.box(title="Add Item", press_id=1)

@@ -108,4 +108,4 @@ def test_unconfigured_text_uses_the_text_file_type(chooser):
 def keyboard_select_first_program(chooser, keyboard):
     """Focus starts on OK; the All programs list is the eleventh tab stop after it."""
     assert chooser.box(title="Configuration")["found"]
-    keyboard.keys(*["Tab"] * 11, "Down")
+    keyboard.keys(*["Tab"] * 11, "Down", window="Configuration")
