@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "qvpm/u/disk.h"
 
@@ -60,5 +63,32 @@ HostPath HostPath::FromNative(const NativePath& path) {
   std::replace(own.begin(), own.end(), '/', '\\');
   return HostPath(std::move(own));
 }
+
+namespace disk {
+
+PiecesRead ReadPieces(const NativePath& path, const std::function<void(std::string_view)>& take) {
+  PiecesRead result;
+  std::FILE* file = nullptr;
+  if ((result.open = OpenStream(path, "rb", file))) {
+    return result;
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
+    if (n > 0) {
+      take(std::string_view(buffer, n));
+    }
+    if (n < sizeof buffer) {
+      if (std::ferror(file)) {
+        result.read = Error("read " + path.str() + ": " + std::strerror(errno));
+      }
+      break;
+    }
+  }
+  std::fclose(file);  // only read: nothing of ours is lost if the close fails
+  return result;
+}
+
+}  // namespace disk
 
 }  // namespace u

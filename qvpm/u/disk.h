@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,15 @@ struct Status {
 // Opens a C stream with an fopen mode ("rb", "wb", "ab"); a created file has
 // mode 0666 less the umask. The caller closes it. Error "open <path>: <reason>".
 [[nodiscard]] Error OpenStream(const NativePath& path, const char* mode, std::FILE*& file);
+
+// Reads a file from its start to its end, handing each piece (64 KiB at most)
+// to `take` as it comes. `open`: OpenStream's error, nothing read; `read`:
+// "read <path>: <reason>", what came before it handed over.
+struct [[nodiscard]] PiecesRead {
+  Error open;
+  Error read;
+};
+PiecesRead ReadPieces(const NativePath& path, const std::function<void(std::string_view)>& take);
 
 // Makes a new folder in `parent` named `prefix` and a random part, readable
 // only by the user (natively mode 0700; on Windows the parent's access rights),

@@ -11,24 +11,6 @@
 namespace u {
 namespace {
 
-// Reads an open stream to its end, handing over each piece; closes it.
-Error readAll(std::FILE* file, const std::string& path, std::string& bytes) {
-  char buffer[64 * 1024];
-  Error result;
-  for (;;) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
-    bytes.append(buffer, n);
-    if (n < sizeof buffer) {
-      if (std::ferror(file)) {
-        result = Error("read " + path + ": " + std::strerror(errno));
-      }
-      break;
-    }
-  }
-  std::fclose(file);
-  return result;
-}
-
 Error writeAll(const std::string& path, std::string_view bytes, bool sync) {
   disk::FileOut out;
   Error result = out.create(NativePath(path));
@@ -54,11 +36,32 @@ bool FileExists(const std::string& path) {
 }
 
 Error CopyFile(const std::string& source, const std::string& destination) {
-  std::string bytes;
-  if (Error e = ReadFileBytes(source, bytes)) {
-    return e;
+  // The copy is made with the first piece read (or after an empty source), so
+  // that a source that cannot be opened leaves no empty copy behind.
+  disk::FileOut out;
+  bool created = false;
+  Error written;
+  const auto create = [&] {
+    if (!created) {
+      created = true;
+      written = out.create(NativePath(destination));
+    }
+  };
+  const disk::PiecesRead read = disk::ReadPieces(NativePath(source), [&](std::string_view piece) {
+    create();
+    if (!written) {
+      written = out.write(piece.data(), piece.size());
+    }
+  });
+  if (read.open) {
+    return read.open;
   }
-  return writeAll(destination, bytes, true);
+  create();
+  if (written) {
+    return written;  // the destructor closes what was created
+  }
+  Error finished = out.finish(std::nullopt, std::nullopt, true);
+  return read.read ? read.read : finished;
 }
 
 Error ReplaceFile(const std::string& source, const std::string& destination) {
@@ -74,11 +77,9 @@ Error ReplaceFile(const std::string& source, const std::string& destination) {
 
 Error ReadFileBytes(const std::string& path, std::string& bytes) {
   bytes.clear();
-  std::FILE* file = nullptr;
-  if (Error e = disk::OpenStream(NativePath(path), "rb", file)) {
-    return e;
-  }
-  return readAll(file, path, bytes);
+  const disk::PiecesRead read =
+      disk::ReadPieces(NativePath(path), [&](std::string_view piece) { bytes.append(piece); });
+  return read.open ? read.open : read.read;
 }
 
 Error WriteFileBytes(const std::string& path, std::string_view bytes) { return writeAll(path, bytes, false); }

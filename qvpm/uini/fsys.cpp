@@ -26,26 +26,10 @@ std::string FromNativePath(std::string_view path) {
 }
 
 ReadOutcome ReadChunks(const std::string& path, const std::function<void(std::string_view)>& take) {
+  const u::disk::PiecesRead read = u::disk::ReadPieces(u::HostPath(path).native(), take);
   ReadOutcome outcome;
-  std::FILE* file = nullptr;
-  if (u::Error e = u::disk::OpenStream(u::HostPath(path).native(), "rb", file)) {
-    outcome.openError = e;
-    return outcome;
-  }
-  char buffer[64 * 1024];
-  for (;;) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
-    if (n > 0) {
-      take(std::string_view(buffer, n));
-    }
-    if (n < sizeof buffer) {
-      if (std::ferror(file)) {
-        outcome.readError = u::Error("read " + NativePath(path) + ": " + std::strerror(errno));
-      }
-      break;
-    }
-  }
-  std::fclose(file);
+  outcome.openError = read.open;
+  outcome.readError = read.read;
   return outcome;
 }
 

@@ -43,6 +43,15 @@ class Window:
         self.proc = qvtest.start(str(self.user / "qvpm-gui.exe"))
         return self.wait(lambda s: s["found"], "the window")
 
+    def start_with_catalogue(self):
+        """Starts the window on a tree without a catalogue and refreshes it with F5:
+        the state once the three packages of the site are listed."""
+        self.start()
+        self.wait(lambda s: s["status"].startswith("Каталог ещё не загружен"), "no catalogue yet")
+        self.keys("F5")
+        return self.wait(lambda s: len(s["rows"]) == 3 and s["status"] == "Пакетов: 3, установлено: 0, обновлений: 0",
+                         "the refreshed catalogue")
+
     def read(self):
         code, out, _ = qvtest.run("lvread", timeout=60)
         return json.loads(out.decode("utf-8")) if out.strip() else {"found": False}

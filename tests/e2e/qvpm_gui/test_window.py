@@ -70,11 +70,7 @@ def test_catalogue_filter_install_remove_and_update(site):
 def test_details_marks_and_updating_everything(site):
     cat, root = site
     window = Window(root)
-    window.start()
-    window.wait(lambda s: s["status"].startswith("Каталог ещё не загружен"), "no catalogue yet")
-    window.keys("F5")
-    window.wait(lambda s: len(s["rows"]) == 3 and s["status"] == "Пакетов: 3, установлено: 0, обновлений: 0",
-                "the refreshed catalogue")
+    window.start_with_catalogue()
     window.keys("Down", "Return")
     state = window.wait(lambda s: "Источник пакета:" in s["details"], "the details of Ed Pro")
     assert state["details"].startswith("Ed Pro 1.0 [1.5 МБ] Текстовый редактор ()")
@@ -106,10 +102,7 @@ def test_keys_right_after_typing_act_on_the_filtered_list(site):
     follows at once still finds it filtered (the selection's line is then Wget's)."""
     cat, root = site
     window = Window(root)
-    window.start()
-    window.wait(lambda s: s["status"].startswith("Каталог ещё не загружен"), "no catalogue yet")
-    window.keys("F5")
-    window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 0, обновлений: 0", "the catalogue")
+    window.start_with_catalogue()
     window.keys("Down")  # Ed Pro selected; the letters typed in the list go to the filter
     window.wait(lambda s: s["selected"] == [0] and s["list_has_focus"], "the first line selected")
     subprocess.run(["xdotool", "mousemove", "60", "60", "key", "--delay", "0", "w", "g", "e", "t", "Insert"],
@@ -127,10 +120,7 @@ def test_keys_right_after_typing_act_on_the_filtered_list(site):
 def test_closing_while_qvpm_works_asks_and_a_failing_source_is_told(site):
     cat, root = site
     window = Window(root)
-    window.start()
-    window.wait(lambda s: s["status"].startswith("Каталог ещё не загружен"), "no catalogue yet")
-    window.keys("F5")
-    window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 0, обновлений: 0", "the catalogue")
+    window.start_with_catalogue()
     cat.server.fault(cat.sections["wget"]["sha1"], "stall")  # the archive never comes
     window.type_text("wget")
     window.wait(lambda s: s["filter"] == "wget" and names(s) == ["Wget"], "wget alone")
@@ -205,10 +195,7 @@ def test_the_selection_follows_its_package_when_the_rows_change(site):
     leaves no row leaves nothing for Ins."""
     cat, root = site
     window = Window(root)
-    window.start()
-    window.wait(lambda s: s["status"].startswith("Каталог ещё не загружен"), "no catalogue yet")
-    window.keys("F5")
-    window.wait(lambda s: s["status"] == "Пакетов: 3, установлено: 0, обновлений: 0", "the catalogue")
+    window.start_with_catalogue()
     window.type_text("wget")
     window.wait(lambda s: s["filter"] == "wget" and names(s) == ["Wget"], "wget alone")
     window.keys("Down")

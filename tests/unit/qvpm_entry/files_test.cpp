@@ -23,13 +23,21 @@ class FilesTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(FilesTest, CopyFileTruncatesALongerDestination) {
-  ASSERT_FALSE(u::WriteFileBytes(path("src"), "short"));
-  ASSERT_FALSE(u::WriteFileBytes(path("dst"), "a much longer old content"));
-  EXPECT_FALSE(u::CopyFile(path("src"), path("dst")));
-  std::string copied;
-  ASSERT_FALSE(u::ReadFileBytes(path("dst"), copied));
-  EXPECT_EQ(copied, "short");
+// The copy is made piece by piece: an empty file, a short one over a longer
+// destination, and one of several pieces that does not end on a piece's edge.
+TEST_F(FilesTest, CopyFileGivesTheSourcesBytesWhateverTheDestinationHeld) {
+  std::string several;
+  for (int i = 0; several.size() < 200 * 1024 + 3; ++i) {
+    several += static_cast<char>('a' + i % 26);
+  }
+  for (const std::string& source : {std::string(), std::string("short"), several}) {
+    ASSERT_FALSE(u::WriteFileBytes(path("src"), source));
+    ASSERT_FALSE(u::WriteFileBytes(path("dst"), "a much longer old content"));
+    EXPECT_FALSE(u::CopyFile(path("src"), path("dst")));
+    std::string copied;
+    ASSERT_FALSE(u::ReadFileBytes(path("dst"), copied));
+    EXPECT_EQ(copied, source) << source.size();
+  }
 }
 
 TEST_F(FilesTest, ReplaceFileRenamesOverTheOldOneOrChangesNothing) {
