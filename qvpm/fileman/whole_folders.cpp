@@ -9,7 +9,7 @@ bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
-std::string NameIdentity(const std::string& path) {
+std::string WholeFolders::identity(const std::string& path) {
 #ifdef _WIN32
   return text::LowerCaseUtf8(path);  // Windows' names ignore case
 #else
@@ -33,7 +33,7 @@ bool WholeFolders::covers(const std::string& from, Moves& moves) {
     return false;  // the staged folder itself
   }
   const std::string top = from.substr(begin, end - begin);
-  const auto [at, added] = tops_.try_emplace(NameIdentity(top), false);
+  const auto [at, added] = tops_.try_emplace(identity(top), false);
   if (added) {
     at->second = moveWhole(top, moves);
   }

@@ -15,9 +15,6 @@
 
 namespace fileman {
 
-// The name under which the file system knows a path: on Windows case is ignored.
-std::string NameIdentity(const std::string& path);
-
 class WholeFolders {
  public:
   using Moves = std::vector<std::pair<u::NativePath, u::NativePath>>;  // where from, where to
@@ -34,9 +31,10 @@ class WholeFolders {
 
   // True the first time the file system's name of `target` is met: the same
   // file can be named twice in an archive (on Windows also in another case).
-  bool firstTime(const std::string& target) { return seen_.insert(NameIdentity(target)).second; }
+  bool firstTime(const std::string& target) { return seen_.insert(identity(target)).second; }
 
  private:
+  static std::string identity(const std::string& path);
   bool moveWhole(const std::string& top, Moves& moves);
 
   std::string staged_, destination_;

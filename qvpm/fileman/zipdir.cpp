@@ -1,11 +1,7 @@
 #include "qvpm/fileman/zipdir.h"
 
-#include <memory>
-#include <unordered_set>
 #include <vector>
 
-#include "qvpm/fileman/file_finisher.h"
-#include "qvpm/fileman/whole_folders.h"
 #include "qvpm/fileman/zip_reader.h"
 #include "qvpm/u/disk.h"
 
@@ -22,8 +18,6 @@ constexpr char kSeparator = '/';
 constexpr bool kSeesLinks = true;
 #endif
 constexpr std::size_t kCopyChunk = 256 * 1024;
-// Threads that finish written files where each one is synced as it closes.
-constexpr int kFinishThreads = 4;
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -33,60 +27,49 @@ bool suspiciousElement(std::string_view element) {
   return element != "." && element != ".." && !element.empty() && (element.back() == '.' || element.back() == ' ');
 }
 
-// What every entry of one archive shares: one copy buffer (one allocation per
-// archive, not per file), the finisher of the written files, and the folder
-// made for the previous file (a folder of many files is made once).
-struct Extraction {
-  std::vector<char> buffer = std::vector<char>(kCopyChunk);
-  FileFinisher finisher{u::disk::SyncsEachFile() ? kFinishThreads : 0};
-  u::NativePath lastParent;
-  std::unordered_set<std::string> written;  // identities of the files handed to the finisher
-};
-
+// `buffer` is shared by all entries: one allocation per archive, not per file.
 // The file counts as written only when every step to its close succeeded: a
-// full disk may show first at the close, or when the times are set; the
-// finisher reports those steps.
-u::Error copyEntry(ZipArchive& archive, const ZipEntry& entry, const u::NativePath& target, Extraction& x) {
+// full disk may show first at the close, or when the times are set.
+u::Error copyEntry(ZipArchive& archive, const ZipEntry& entry, const u::NativePath& target, std::vector<char>& buffer) {
   std::unique_ptr<ReadCloser> reader;
   if (u::Error e = archive.openEntry(entry, reader)) {
     return e;
   }
-  // A name the archive holds twice waits until its first copy is closed:
-  // Windows opens no file that is still open unshared.
-  if (!x.written.insert(NameIdentity(target.str())).second) {
-    if (u::Error e = x.finisher.drain()) {
-      (void)reader->close();
-      return e;
+  u::Error failure;
+  {
+    // Closed at the end of this block: Windows does not delete a file that
+    // is still open.
+    u::disk::FileOut file;
+    failure = file.create(target);
+    while (!failure) {
+      std::size_t got = 0;
+      failure = reader->read(buffer.data(), buffer.size(), got);
+      if (failure || got == 0) {
+        break;
+      }
+      failure = file.write(buffer.data(), got);
     }
-  }
-  auto file = std::make_unique<u::disk::FileOut>();
-  u::Error failure = file->create(target);
-  while (!failure) {
-    std::size_t got = 0;
-    failure = reader->read(x.buffer.data(), x.buffer.size(), got);
-    if (failure || got == 0) {
-      break;
+    if (!failure) {
+      failure = file.finish(entry.modified, entry.mode, u::disk::SyncsEachFile());
     }
-    failure = file->write(x.buffer.data(), got);
   }
   (void)reader->close();  // a damaged entry showed in its last read
   if (failure) {
-    file.reset();                       // closed first: Windows does not delete a file that is still open
     (void)u::disk::RemoveFile(target);  // the copy's own error is the one to report
-    return failure;
   }
-  x.finisher.finish(std::move(file), entry.modified, entry.mode, u::disk::SyncsEachFile());
-  return {};
+  return failure;
 }
 
+// `lastParent` remembers the folder made for the previous file, so a folder of
+// many files is made once.
 u::Error extractFile(ZipArchive& archive, const ZipEntry& entry, const u::NativePath& target, bool overwrite,
-                     Extraction& x) {
+                     u::NativePath& lastParent, std::vector<char>& buffer) {
   const u::NativePath parent = target.parent();
-  if (parent != x.lastParent) {
+  if (parent != lastParent) {
     if (u::Error e = u::disk::MakeDirs(parent)) {
       return e;
     }
-    x.lastParent = parent;
+    lastParent = parent;
   }
   // The test costs a look-up per file (slow on some file systems); it is
   // needed only to keep an existing file or to see a link.
@@ -104,7 +87,7 @@ u::Error extractFile(ZipArchive& archive, const ZipEntry& entry, const u::Native
       }
     }
   }
-  return copyEntry(archive, entry, target, x);
+  return copyEntry(archive, entry, target, buffer);
 }
 
 }  // namespace
@@ -151,7 +134,8 @@ UnzipResult Unzip(const std::string& archivePath, const std::string& destination
   if ((result.error = ZipArchive::openFile(archivePath, archive))) {
     return result;
   }
-  Extraction x;
+  u::NativePath lastParent;
+  std::vector<char> buffer(kCopyChunk);
   for (const ZipEntry& entry : archive->entries()) {
     std::string target;
     if (!EntryTarget(destination, entry.name, target) || (!entry.isDirectory() && target == destination)) {
@@ -165,14 +149,9 @@ UnzipResult Unzip(const std::string& archivePath, const std::string& destination
       }
       continue;
     }
-    if ((result.error = extractFile(*archive, entry, u::NativePath(target), overwrite, x))) {
+    if ((result.error = extractFile(*archive, entry, u::NativePath(target), overwrite, lastParent, buffer))) {
       break;
     }
-  }
-  // Every file closed before the result counts, and before a failed
-  // extraction's folder can be removed.
-  if (u::Error finished = x.finisher.drain(); !result.error) {
-    result.error = std::move(finished);
   }
   (void)archive->close();  // only read: what the read found is what counts
   return result;

@@ -149,7 +149,6 @@ class FileOut {
   // Sets the modification time (seconds since 1970, UTC) when given, the mode
   // bits when given, syncs the data when `sync`, and closes; every step checked.
   [[nodiscard]] Error finish(std::optional<std::int64_t> modified, std::optional<std::uint32_t> mode, bool sync);
-  const NativePath& path() const { return path_; }
 
  private:
   NativePath path_;
