@@ -1,5 +1,7 @@
 #include "qvpm/fileman/staging.h"
 
+#include "qvpm/fileman/whole_folders.h"
+
 namespace fileman {
 namespace {
 
@@ -122,7 +124,9 @@ u::Error StageArchive(const std::string& archive, const std::string& destination
 
 UnzipResult CommitStaged(const StagedArchive& staged, const std::string& destination, bool overwrite) {
   UnzipResult result;
-  std::vector<std::pair<u::NativePath, u::NativePath>> placed;
+  WholeFolders::Moves moves;  // files and whole folders, to be put back on an error
+  WholeFolders whole(staged.folder, destination);
+  u::StringList placed;
   for (const std::string& name : staged.names) {
     std::string from;
     std::string to;
@@ -132,7 +136,14 @@ UnzipResult CommitStaged(const StagedArchive& staged, const std::string& destina
       break;
     }
     result.names.push_back(name);
-    if (name.ends_with('/') || name.ends_with('\\')) {
+    const bool folder = name.ends_with('/') || name.ends_with('\\');
+    if (whole.covers(from, moves)) {
+      if (!folder && whole.firstTime(to)) {
+        placed.push_back(u::NativePath(to).str());
+      }
+      continue;
+    }
+    if (folder) {
       if ((result.error = u::disk::MakeDirs(u::NativePath(to)))) {
         break;
       }
@@ -143,15 +154,14 @@ UnzipResult CommitStaged(const StagedArchive& staged, const std::string& destina
       break;
     }
     if (moved) {
-      placed.emplace_back(u::NativePath(from), u::NativePath(to));
+      moves.emplace_back(u::NativePath(from), u::NativePath(to));
+      placed.push_back(u::NativePath(to).str());
     }
   }
   if (result.error) {
-    undoPlaced(placed);
+    undoPlaced(moves);
   } else {
-    for (const auto& [from, to] : placed) {
-      result.placed.push_back(to.str());
-    }
+    result.placed = std::move(placed);
   }
   DiscardStaged(staged);
   return result;
