@@ -40,8 +40,9 @@ void ClearStaging(const std::string& destination);
 
 // Moves the staged files below `destination`, folders created as needed.
 // Without `overwrite` an existing file keeps its content (the staged one is
-// dropped) but is listed. On an error the files moved in so far are removed
-// again, so the destination holds what it held before. The staged folder is
+// dropped) but is listed. On an error the files and whole folders moved in so
+// far are moved back into the staged folder (and go with it), so the
+// destination holds what it held before. The staged folder is
 // removed afterwards in every case. Returns the entry names (not yet with their
 // parent folders).
 UnzipResult CommitStaged(const StagedArchive& staged, const std::string& destination, bool overwrite);
