@@ -160,7 +160,7 @@ u::Error LeavableBody::read(char* buffer, std::size_t capacity, std::size_t& got
     if (s.full.empty()) {
       return s.error;  // the end, or the body's error: the same at every later read
     }
-    if (s.current.bytes.size() > 0) {
+    if (!s.current.bytes.empty()) {
       s.spare.push_back(std::move(s.current));
     }
     s.current = std::move(s.full.front());
