@@ -36,8 +36,10 @@ struct LeaveRule {
   std::function<void()> interrupt;
 };
 
-inline constexpr std::size_t kBodyChunk = 64 * 1024;
-inline constexpr std::size_t kBodyDepth = 16;
+// Each WinHTTP read may bring up to a chunk: fewer, larger reads cost less
+// under wine than many small ones (measured against 64 KiB chunks).
+inline constexpr std::size_t kBodyChunk = 256 * 1024;
+inline constexpr std::size_t kBodyDepth = 4;
 
 class LeavableBody : public Reader {
  public:
