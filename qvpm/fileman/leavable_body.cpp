@@ -5,7 +5,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,6 +37,7 @@ struct LeavableBody::Shared {
   u::Error error;
   bool left = false;     // the reader has gone: the thread stops after its read
   bool aborted = false;  // abort() was called
+  bool reading = false;  // the thread is in a read of the client
 
   // The reader's side, touched only by read().
   Chunk current;
@@ -50,6 +50,7 @@ struct LeavableBody::Shared {
     if (left) {
       return false;
     }
+    reading = true;
     if (!spare.empty()) {
       chunk = std::move(spare.back());
       spare.pop_back();
@@ -67,6 +68,7 @@ struct LeavableBody::Shared {
       const bool last = e || chunk.size == 0;
       {
         std::lock_guard<std::mutex> lock(mutex);
+        reading = false;
         if (chunk.size > 0) {
           full.push_back(std::move(chunk));
         }
@@ -86,21 +88,33 @@ struct LeavableBody::Shared {
 LeavableBody::LeavableBody(BodyRead receive, LeaveRule rule, std::size_t chunk, std::size_t depth)
     : receive_(std::move(receive)), rule_(std::move(rule)), shared_(std::make_shared<Shared>(chunk, depth)) {}
 
+// Joined unless a read of the client is under way: that one is left to end by
+// itself. Joining whatever can end at once keeps threads from being detached
+// as they end, which under wine has been seen to hold up the next thread's
+// start by half a minute.
 LeavableBody::~LeavableBody() {
   if (started_ && !direct_) {
     (void)leave(std::string());
   }
+  if (!receiving_.joinable()) {
+    return;
+  }
+  bool reading = false;
+  {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    reading = shared_->reading;
+  }
+  if (reading) {
+    receiving_.detach();
+  } else {
+    receiving_.join();
+  }
 }
 
-// The thread is detached at once: it is never joined, so that leaving never
-// waits for a read the client cannot end.
 bool LeavableBody::start() {
   started_ = true;
-  std::thread receiving =
+  receiving_ =
       qv::StartThread([shared = shared_, receive = receive_] { shared->receive(receive); }, [this] { direct_ = true; });
-  if (receiving.joinable()) {
-    receiving.detach();
-  }
   return !direct_;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "qvpm/fileman/stream.h"
 
@@ -48,7 +49,7 @@ class LeavableBody : public Reader {
   // object. At most `depth` chunks of `chunk` bytes wait for the reader.
   LeavableBody(BodyRead receive, LeaveRule rule, std::size_t chunk = kBodyChunk, std::size_t depth = kBodyDepth);
   // Leaves the thread if it still runs (interrupting its read): it stops after
-  // that read returns. Never waits for it.
+  // that read returns. Never waits for a read of the client.
   ~LeavableBody() override;
   LeavableBody(const LeavableBody&) = delete;
   LeavableBody& operator=(const LeavableBody&) = delete;
@@ -73,6 +74,7 @@ class LeavableBody : public Reader {
   bool started_ = false;
   bool direct_ = false;  // no thread could be had: `receive_` is read here
   bool interrupted_ = false;
+  std::thread receiving_;
   u::Error left_;  // why the reader left, repeated at every later read
 };
 
