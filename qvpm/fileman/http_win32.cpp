@@ -22,6 +22,7 @@
 #include "qvpm/fileman/http_headers.h"
 #include "qvpm/fileman/http_net_win32.h"
 #include "qvpm/fileman/http_proxy.h"
+#include "qvpm/fileman/leavable_body.h"
 #include "qvpm/fileman/url_parts.h"
 #include "qvpm/uini/helpers.h"
 
@@ -50,6 +51,8 @@ class WinHttpResponse : public HttpResponse {
   // Closing the request from the waiting side makes a blocked synchronous
   // call return at once (it would otherwise wait for the stall time).
   void abort() override { request_.close(); }
+  // What a read says that waited the stall time for nothing.
+  std::string silenceFailure() const { return WinHttpFailure(ERROR_WINHTTP_TIMEOUT, net_, url_); }
 
  private:
   u::Error lastError() const { return u::Error(WinHttpFailure(GetLastError(), net_, url_)); }
@@ -180,19 +183,45 @@ u::Error WinHttpResponse::read(char* buffer, std::size_t capacity, std::size_t& 
 }
 
 // The response as the caller holds it, while a start it gave up on may still
-// hold it too (startCancellable).
+// hold it too (startCancellable). With a cancel to look at, the body is
+// received on a thread of its own (LeavableBody) for the whole response: a
+// read may block on a silent source (in either WinHTTP call, as a chunked
+// body's next size line may never end), and wine ends such a read only when
+// bytes come, so the reader must be able to leave it. The thread holds the
+// response until its read returns. Without a cancel, the reads are direct.
 class SharedResponse : public HttpResponse {
  public:
-  explicit SharedResponse(std::shared_ptr<WinHttpResponse> inner) : inner_(std::move(inner)) {}
+  SharedResponse(std::shared_ptr<WinHttpResponse> inner, const HttpRequest& request, const std::string& url)
+      : inner_(std::move(inner)) {
+    if (request.cancel == nullptr) {
+      return;
+    }
+    LeaveRule rule;
+    rule.cancel = request.cancel;
+    rule.silence = std::chrono::seconds(kStallSeconds);
+    rule.cancelled = "Get \"" + url + "\": cancelled";
+    rule.silent = inner_->silenceFailure();
+    rule.interrupt = [http = inner_] { http->abort(); };
+    body_ =
+        std::make_unique<LeavableBody>([http = inner_](char* buffer, std::size_t capacity,
+                                                       std::size_t& got) { return http->read(buffer, capacity, got); },
+                                       std::move(rule));
+  }
   int status() const override { return inner_->status(); }
   std::string header(std::string_view name) const override { return inner_->header(name); }
   u::Error read(char* buffer, std::size_t capacity, std::size_t& got) override {
-    return inner_->read(buffer, capacity, got);
+    return body_ ? body_->read(buffer, capacity, got) : inner_->read(buffer, capacity, got);
   }
-  void abort() override { inner_->abort(); }
+  void abort() override {
+    inner_->abort();
+    if (body_) {
+      body_->abort();
+    }
+  }
 
  private:
   std::shared_ptr<WinHttpResponse> inner_;
+  std::unique_ptr<LeavableBody> body_;  // leaves its thread when destroyed
 };
 
 // What a start on a thread of its own came to.
@@ -247,7 +276,7 @@ u::Error HttpGet(const std::string& url, const HttpRequest& request, std::unique
   if (e) {
     return e;
   }
-  response = std::make_unique<SharedResponse>(std::move(http));
+  response = std::make_unique<SharedResponse>(std::move(http), request, url);
   return {};
 }
 

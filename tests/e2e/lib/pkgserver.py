@@ -33,6 +33,11 @@ matching path prefix:
   "mute"         never finishes its headers: the status line one byte every
                  `every` seconds (default 5) until the server closes, so that
                  no silent-read limit of a client ever fires
+  "hush"         a chunked answer whose first chunk holds the first `bytes` body
+                 bytes (default 16) and whose next chunk never begins: its
+                 size line gets one byte of extension every `every` seconds
+                 (default 5) until the server closes, so that the body brings
+                 nothing more while no silent-read limit of a client fires
   "html"         200 with a small web page for every path
   "rangeless"    416 to every request with a Range; whole answers as usual
                  but, with `at`, its first `times` answers end early as "cut"
@@ -130,6 +135,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return self._send(200, body[: len(body) // 2], length=len(body), close=True)
         if mode == "slow":
             return self._send_slowly(body)
+        if mode == "hush":
+            return self._send_hush(server, body, int(options.get("bytes", 16)), float(options.get("every", 5)))
         if mode == "stall":
             self.send_response(200)
             self.send_header("Content-Length", str(len(body)))
@@ -201,6 +208,25 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 if server.closing.wait(timeout=every):
                     break
+        except OSError:
+            pass
+
+    def _send_hush(self, server, body, count, every):
+        self._entry["status"] = 200
+        self.send_response(200)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        self.close_connection = True
+        first = body[:count]
+        try:
+            self.wfile.write(b"%x\r\n%s\r\n1;" % (len(first), first))
+            self.wfile.flush()
+            server.count(len(first))
+            for _ in range(100000):
+                if server.closing.wait(timeout=every):
+                    break
+                self.wfile.write(b"x")
+                self.wfile.flush()
         except OSError:
             pass
 
