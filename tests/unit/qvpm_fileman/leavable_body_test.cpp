@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qvpm/fileman/leavable_body.h"
+#include "test_support.h"
 
 namespace fileman {
 namespace {
@@ -84,25 +85,6 @@ void waitReleased(const std::weak_ptr<T>& held) {
   }
 }
 
-struct Drained {
-  std::string bytes;
-  u::Error error;
-};
-
-Drained drain(Reader& reader, std::size_t step) {
-  Drained out;
-  std::vector<char> buffer(step);
-  for (int guard = 0; guard < 100000; ++guard) {
-    std::size_t got = 0;
-    out.error = reader.read(buffer.data(), buffer.size(), got);
-    out.bytes.append(buffer.data(), got);
-    if (out.error || got == 0) {
-      break;
-    }
-  }
-  return out;
-}
-
 struct OrderCase {
   const char* name;
   std::vector<std::string> pieces;
@@ -129,7 +111,7 @@ TEST(LeavableBody, YieldsTheBodyInOrderThenItsEndOrError) {
       whole += piece;
     }
     LeavableBody body(readOf(script), LeaveRule{}, c.chunk, c.depth);
-    const Drained out = drain(body, c.step);
+    const fileman_test::Drained out = fileman_test::Drain(body, c.step);
     EXPECT_EQ(out.bytes, whole);
     EXPECT_EQ(out.error.text(), c.error);
     EXPECT_EQ(static_cast<bool>(out.error), !c.error.empty());
@@ -243,7 +225,7 @@ TEST(LeavableBody, AFinishedBodyIsNotInterrupted) {
   LeaveRule rule;
   rule.interrupt = [&interrupts] { ++interrupts; };
   auto body = std::make_unique<LeavableBody>(readOf(script), rule);
-  EXPECT_EQ(drain(*body, 4).bytes, "all of it");
+  EXPECT_EQ(fileman_test::Drain(*body, 4).bytes, "all of it");
   body.reset();
   EXPECT_EQ(interrupts.load(), 0);
 }

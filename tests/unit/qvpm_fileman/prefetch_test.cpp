@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "qvpm/fileman/prefetch.h"
+#include "test_support.h"
 
 namespace fileman {
 namespace {
@@ -50,26 +51,6 @@ class EndlessReader : public Reader {
   }
 };
 
-struct Drained {
-  std::string bytes;
-  u::Error error;
-};
-
-// Reads everything in pieces of `step` bytes, up to and including the end or error.
-Drained drain(Reader& reader, std::size_t step) {
-  Drained out;
-  std::vector<char> buffer(step);
-  for (int guard = 0; guard < 1000000; ++guard) {
-    std::size_t got = 0;
-    out.error = reader.read(buffer.data(), buffer.size(), got);
-    out.bytes.append(buffer.data(), got);
-    if (out.error || got == 0) {
-      break;
-    }
-  }
-  return out;
-}
-
 std::string numbered(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) {
@@ -89,7 +70,7 @@ TEST(Prefetch, YieldsTheSourceInOrderWhateverTheSizes) {
       pieces.push_back(text.substr(at, row.piece));
     }
     auto reader = Prefetch(std::make_unique<ScriptedReader>(pieces, ""), row.chunk, row.depth);
-    const Drained out = drain(*reader, row.step);
+    const fileman_test::Drained out = fileman_test::Drain(*reader, row.step);
     EXPECT_FALSE(out.error) << row.piece;
     EXPECT_EQ(out.bytes, text) << row.piece;
     std::size_t got = 1;
@@ -102,14 +83,15 @@ TEST(Prefetch, YieldsTheSourceInOrderWhateverTheSizes) {
 TEST(Prefetch, AnErrorArrivesAfterTheBytesBeforeIt) {
   auto reader =
       Prefetch(std::make_unique<ScriptedReader>(std::vector<std::string>{"abc", "def", "gh"}, "broken"), 4, 1);
-  const Drained out = drain(*reader, 2);
+  const fileman_test::Drained out = fileman_test::Drain(*reader, 2);
   EXPECT_EQ(out.bytes, "abcdefgh");
   EXPECT_EQ(out.error.text(), "broken");
   std::size_t got = 1;
   char byte;
   EXPECT_EQ(reader->read(&byte, 1, got).text(), "broken");
   EXPECT_EQ(got, 0u);
-  const Drained empty = drain(*Prefetch(std::make_unique<ScriptedReader>(std::vector<std::string>{}, "refused")), 8);
+  const fileman_test::Drained empty =
+      fileman_test::Drain(*Prefetch(std::make_unique<ScriptedReader>(std::vector<std::string>{}, "refused")), 8);
   EXPECT_EQ(empty.bytes, "");
   EXPECT_EQ(empty.error.text(), "refused");
 }

@@ -62,4 +62,18 @@ std::string DeployFixture(const std::string& name) {
   return ReadBytes(std::string(source ? source : ".") + "/tests/fixtures/deploy/" + name);
 }
 
+Drained Drain(fileman::Reader& reader, std::size_t step) {
+  Drained out;
+  std::vector<char> buffer(step);
+  for (int guard = 0; guard < 1000000; ++guard) {
+    std::size_t got = 0;
+    out.error = reader.read(buffer.data(), buffer.size(), got);
+    out.bytes.append(buffer.data(), got);
+    if (out.error || got == 0) {
+      break;
+    }
+  }
+  return out;
+}
+
 }  // namespace fileman_test

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "qvpm/fileman/stream.h"
 #include "tools/qvrepo/zip_writer.h"
 
 namespace fileman_test {
@@ -31,5 +32,14 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 // A file of the test deployment (tests/fixtures/deploy).
 std::string DeployFixture(const std::string& name);
+
+// What a reader gave, read in pieces of `step` bytes up to and including its
+// end or error (at most a million reads, so a reader that never ends fails
+// the test instead of hanging it).
+struct Drained {
+  std::string bytes;
+  u::Error error;
+};
+Drained Drain(fileman::Reader& reader, std::size_t step);
 
 }  // namespace fileman_test
