@@ -2,8 +2,6 @@
 #include "qvpm/u/files.h"
 
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <thread>
 
 #include "qvpm/u/disk.h"

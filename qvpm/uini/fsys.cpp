@@ -2,9 +2,7 @@
 // the conversion between the host's form of a path and the native one, reads,
 // atomic writes and folders.
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstddef>
 
 #include "qvpm/u/disk.h"
 #include "qvpm/uini/fsys.h"
