@@ -11,6 +11,17 @@ function(qv_require_library var package)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/delay_load.cmake)
+
+# The SONAME of the libcurl found, which is the name to open it by at run time.
+function(qv_curl_soname var)
+  find_program(QV_READELF NAMES readelf REQUIRED)
+  get_target_property(library CURL::libcurl LOCATION)
+  execute_process(COMMAND ${QV_READELF} -d ${library} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+  if(failed OR NOT dynamic MATCHES "\\(SONAME\\)[^[]*\\[([^]]+)\\]")
+    message(FATAL_ERROR "cannot read the SONAME of ${library}: install binutils and libcurl4-openssl-dev")
+  endif()
+  set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
 if(WIN32)
   # libgcrypt's entropy gatherer reads user32, advapi32 and ws2_32; a run that
   # never needs randomness or the network need not load them.
@@ -44,6 +55,11 @@ else()
   target_link_libraries(qv::gcrypt INTERFACE ${QV_GCRYPT_LIB} ${QV_GPGERROR_LIB})
   add_library(qv::zlib INTERFACE IMPORTED)
   target_link_libraries(qv::zlib INTERFACE ZLIB::ZLIB)
+  # libcurl is opened at the first transfer (fileman/curl_runtime.cpp), not
+  # linked: its header and the name of the shared library it was built against.
+  qv_curl_soname(QV_CURL_SONAME)
   add_library(qv::http INTERFACE IMPORTED)
-  target_link_libraries(qv::http INTERFACE CURL::libcurl)
+  target_include_directories(qv::http INTERFACE ${CURL_INCLUDE_DIRS})
+  target_compile_definitions(qv::http INTERFACE QV_CURL_SONAME="${QV_CURL_SONAME}")
+  target_link_libraries(qv::http INTERFACE ${CMAKE_DL_LIBS})
 endif()

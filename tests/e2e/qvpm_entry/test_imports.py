@@ -1,15 +1,21 @@
 """What qvpm.exe needs before its main runs: only kernel32 and the C runtime.
 user32, winhttp, crypt32 and the libraries libgcrypt reads (advapi32, ws2_32)
 are delay-loaded, so listings start like a program that needs nothing else; the
-first call that needs one of them loads it."""
+first call that needs one of them loads it. The native build opens libcurl at
+its first transfer in the same way."""
 import re
 import shutil
 import subprocess
 
 import qvtest
-from qvtest import windows_only
+from qvtest import native_only, windows_only
 
 OBJDUMP = "x86_64-w64-mingw32-objdump"
+
+
+def needed_libraries(path):
+    dump = subprocess.run(["readelf", "-d", path], check=True, capture_output=True, text=True).stdout
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]", dump)
 
 
 def imported_dlls(path):
@@ -33,3 +39,21 @@ def test_a_delay_loaded_library_loads_at_its_first_call(tmp_path):
     shutil.copy(qvtest.exe("qvpm"), exe)
     _, out, err = qvtest.run(str(exe), ["-u", "http://127.0.0.1:9"])
     assert b"error 12029" in out + err
+
+
+@native_only
+def test_qvpm_links_no_http_library():
+    needed = needed_libraries(qvtest.exe("qvpm"))
+    assert "libc.so.6" in needed
+    assert not [name for name in needed if "curl" in name]
+
+
+@native_only
+def test_libcurl_opens_at_the_first_transfer(tmp_path):
+    # libcurl's own words for a refused connection show that it was opened and called.
+    user = tmp_path / "root" / "user"
+    user.mkdir(parents=True)
+    exe = user / "qvpm"
+    shutil.copy(qvtest.exe("qvpm"), exe)
+    _, out, err = qvtest.run(str(exe), ["-u", "http://127.0.0.1:9"])
+    assert b"curl 7: Failed to connect to 127.0.0.1 port 9" in out + err
