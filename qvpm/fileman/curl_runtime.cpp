@@ -103,6 +103,13 @@ CURLcode setWithArgument(CURL* easy, CURLoption option, va_list args) {
 
 }  // namespace
 
+// The two variadic functions are defined with the parameters libcurl declares,
+// an enum before the arguments, as libcurl itself defines them; clang warns
+// of that form.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
