@@ -20,12 +20,16 @@ the deciphered archive's files one by one with CreateFileW/WriteFile/CloseHandle
 under wine, after the same native download pipeline. The figure that counts
 there is `qvpm -i` / (download + floor). With --baseline, the qvpm of another
 build folder (an older version built apart) installs the same package in the
-same run, and its row gives the ratio of this build against it.
+same run, and its row gives the ratio of this build against it; both then
+also time an update: `qvpm -i` over the installed package once the catalogue
+names a second version whose every file changed (the old files are put aside
+and the new ones moved in over an existing folder).
 """
 
 import importlib.util
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 
@@ -44,13 +48,13 @@ SEED = os.path.join(ROOT, "tests", "fixtures", "deploy", "repo_signing.seed")
 PACKAGE = "big"
 
 
-def publish(programs, work, parts, sha1, url, served):
+def publish(programs, work, parts, sha1, url, served, version=1):
     """The signed catalogue of one package of type "root" (unpacked below the
     host's folder, no button and no host action to run) into `served`."""
     catalogue = os.path.join(work, "install.repo")
     with open(catalogue, "w") as f:
         f.write(f"[_meta]\nsources = {url}\n"
-                f"[{PACKAGE}]\nname = Big\ncategory = root\ntype = root\npath = {PACKAGE}\nversion = 1\n"
+                f"[{PACKAGE}]\nname = Big\ncategory = root\ntype = root\npath = {PACKAGE}\nversion = {version}\n"
                 f"sha1 = {sha1}\n")
     host = programs.host
     subprocess.run(programs.argv("bin", "qvrepo", "publish", host(catalogue), host(parts), host(served),
@@ -70,6 +74,41 @@ def ours_once(programs, work, url, files):
     subprocess.run(qvpm("-u", url), check=True, capture_output=True)
     result = fileman_bench.measure([qvpm("-i", PACKAGE)], rss_dir=work)
     assert count_files(os.path.join(tree, PACKAGE)) == files, "the package was not installed whole"
+    return result
+
+
+def second_version(programs, work, tree, parts):
+    """The part's second version, packed beside the first: every file of the
+    tree one byte longer. Returns its SHA-1."""
+    newer = os.path.join(work, "tree2")
+    if not os.path.isdir(newer):
+        shutil.copytree(tree, newer)
+        for folder, _, names in os.walk(newer):
+            for name in names:
+                with open(os.path.join(folder, name), "ab") as f:
+                    f.write(b"2")
+    return subprocess.run(programs.argv("bin", "qvrepo", "pack", programs.host(newer), programs.host(parts)),
+                          check=True, capture_output=True, text=True).stdout.strip()
+
+
+def update_once(programs, publisher, work, server, parts, versions, files):
+    """`qvpm -i` of the second version over an installation of the first; the
+    catalogues are published with the programs of `publisher`."""
+    tree = os.path.join(work, "host")
+    subprocess.run(["rm", "-rf", tree], check=True)
+    make_host_tree(pathlib.Path(tree))
+    qvpm = lambda *a: programs.argv("bin", "qvpm", *a, "-dest", programs.host(tree))  # noqa: E731
+    served = server.root
+    publish(publisher, work, parts, versions[0], server.url(), served, version=1)
+    subprocess.run(qvpm("-u", server.url()), check=True, capture_output=True)
+    subprocess.run(qvpm("-i", PACKAGE), check=True, capture_output=True)
+    publish(publisher, work, parts, versions[1], server.url(), served, version=2)
+    subprocess.run(qvpm("-u", server.url()), check=True, capture_output=True)
+    result = fileman_bench.measure([qvpm("-i", PACKAGE)], rss_dir=work)
+    installed = os.path.join(tree, PACKAGE)
+    assert count_files(installed) == files, "the update did not leave the package whole"
+    with open(os.path.join(installed, "d00", "f00000.txt"), "rb") as f:
+        assert f.read().endswith(b"2"), "the update did not bring the second version"
     return result
 
 
@@ -123,7 +162,7 @@ def main():
     programs = fileman_bench.Programs(args.build, args.wine)
     with programs.session():
         filt = fileman_bench.build_filter(args.work)
-        _, parts, sha1 = fileman_bench.prepare_part(programs, args.work, args.mb, args.files)
+        tree, parts, sha1 = fileman_bench.prepare_part(programs, args.work, args.mb, args.files)
         served = fileman_bench.fresh_folder(os.path.join(args.work, "served"))
         with PackageServer(served) as server:
             publish(programs, args.work, parts, sha1, server.url(), served)
@@ -132,7 +171,8 @@ def main():
             older = fileman_bench.Programs(baseline, args.wine) if baseline else None
             if older:
                 older.state, older.runner = programs.state, programs.runner  # one wine session for both
-            ours, theirs, floors, before = [], [], [], []
+                versions = (sha1, second_version(programs, args.work, tree, parts))
+            ours, theirs, floors, before, updates, updates_before = [], [], [], [], [], []
             for _ in range(args.runs):
                 ours.append(ours_once(programs, args.work, server.url(), args.files))
                 theirs.append(theirs_once(args.work, filt, server.url(), sha1, args.files))
@@ -141,12 +181,16 @@ def main():
                                                         floor_once(programs, args.work, floor, plain, args.files)))
                 if older:
                     before.append(ours_once(older, args.work, server.url(), args.files))
+                    updates.append(update_once(programs, programs, args.work, server, parts, versions, args.files))
+                    updates_before.append(update_once(older, programs, args.work, server, parts, versions, args.files))
     rows = [("qvpm -i", "curl|rc4|tee|sha1sum; bsdtar -xf", fileman_bench.best(ours), fileman_bench.best(theirs))]
     if floors:
         rows.append(("qvpm -i", "curl|rc4|tee|sha1sum; floor_unzip", fileman_bench.best(ours),
                      fileman_bench.best(floors)))
     if older:
         rows.append(("qvpm -i", "qvpm -i of " + baseline, fileman_bench.best(ours), fileman_bench.best(before)))
+        rows.append(("qvpm -i (update)", "the same of " + baseline, fileman_bench.best(updates),
+                     fileman_bench.best(updates_before)))
     print(f"{args.mb} MB in {args.files} files, best of {args.runs}")
     fileman_bench.print_rows(rows)
 

@@ -1,5 +1,8 @@
 #include "qvpm/fileman/staging.h"
 
+#include <unordered_set>
+
+#include "qvpm/fileman/aside_folders.h"
 #include "qvpm/fileman/whole_folders.h"
 
 namespace fileman {
@@ -175,6 +178,27 @@ void DiscardStaged(const StagedArchive& staged) {
 
 SetAside::~SetAside() { (void)restore(); }
 
+namespace {
+
+// A file set aside one by one goes into a numbered subfolder of the holder, so
+// many at most: under wine a look-up of a new name reads its whole folder, and
+// one flat folder made setting aside thousands of files quadratic.
+constexpr std::size_t kFilesPerFolder = 128;
+
+// True when `file` lies in one of the folders (identities) moved whole.
+bool inWholeFolder(const u::NativePath& file, const std::unordered_set<std::string>& folders) {
+  std::string at = PathIdentity(file.str());
+  for (std::size_t cut = at.rfind('/'); cut != std::string::npos && cut > 0; cut = at.rfind('/')) {
+    at.resize(cut);
+    if (folders.contains(at)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 u::Error SetAside::move(const u::NativePath& folder, const std::vector<u::NativePath>& files) {
   std::vector<u::NativePath> going;
   for (const u::NativePath& file : files) {
@@ -193,6 +217,8 @@ u::Error SetAside::move(const u::NativePath& folder, const std::vector<u::Native
   if (going.empty()) {
     return {};
   }
+  // Looked for before the holder exists, which is no entry of the part.
+  const std::vector<u::NativePath> wholeFolders = WholeListedFolders(folder, files);
   u::Error made;
   for (int n = 0; n < kAsideNames && (holder_.empty()); ++n) {
     made = MakeMarkedFolder(folder, kAsidePrefix + std::to_string(n), holder_);
@@ -200,13 +226,33 @@ u::Error SetAside::move(const u::NativePath& folder, const std::vector<u::Native
   if (holder_.empty()) {
     return made;
   }
+  std::unordered_set<std::string> movedWhole;
+  for (const u::NativePath& whole : wholeFolders) {
+    const u::NativePath to = holder_ / ("w" + std::to_string(movedWhole.size()));
+    if (!u::disk::Rename(whole, to)) {  // refused (a file held open): its files go one by one
+      moved_.emplace_back(whole, to);
+      movedWhole.insert(PathIdentity(whole.str()));
+    }
+  }
+  std::size_t single = 0;
   for (const u::NativePath& file : going) {
-    const u::NativePath to = holder_ / std::to_string(moved_.size());
-    if (u::Error e = u::disk::Rename(file, to)) {
+    if (inWholeFolder(file, movedWhole)) {
+      continue;
+    }
+    const u::NativePath group = holder_ / ("f" + std::to_string(single / kFilesPerFolder));
+    u::Error e = single % kFilesPerFolder == 0 ? u::disk::MakeDir(group) : u::Error();
+    if (!e) {
+      const u::NativePath to = group / std::to_string(single % kFilesPerFolder);
+      e = u::disk::Rename(file, to);
+      if (!e) {
+        moved_.emplace_back(file, to);
+        ++single;
+      }
+    }
+    if (e) {
       (void)restore();
       return e;
     }
-    moved_.emplace_back(file, to);
   }
   return {};
 }

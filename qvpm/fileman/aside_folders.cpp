@@ -1,0 +1,98 @@
+#include "qvpm/fileman/aside_folders.h"
+
+#include <unordered_set>
+
+#include "common/text/case.h"
+#include "qvpm/fileman/staging.h"
+
+namespace fileman {
+namespace {
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+class ListedWalk {
+ public:
+  explicit ListedWalk(const std::vector<u::NativePath>& listed) {
+    for (const u::NativePath& path : listed) {
+      std::string at = PathIdentity(path.str());
+      listed_.insert(at);
+      for (std::size_t cut = at.rfind('/'); cut != std::string::npos && cut > 0; cut = at.rfind('/')) {
+        at.resize(cut);
+        if (!holding_.insert(at).second) {
+          break;  // its ancestors are in already
+        }
+      }
+    }
+  }
+
+  // True when everything below `dir` is listed and `dir` is too (never for the
+  // starting folder); otherwise the whole folders below it join `found`.
+  bool whole(const u::NativePath& dir, bool start, std::vector<u::NativePath>& found) {
+    std::vector<std::string> names;
+    if (u::disk::ListDir(dir, names) || (!start && IsMarkedFolder(dir))) {
+      return false;
+    }
+    bool complete = !start && isListed(dir);
+    std::vector<u::NativePath> wholeChildren;
+    for (const std::string& name : names) {
+      const u::NativePath path = dir / name;
+      u::disk::Kind kind = u::disk::Kind::Missing;
+      if (u::disk::Examine(path, kind)) {
+        complete = false;
+      } else if (kind == u::disk::Kind::Directory) {
+        // A folder neither listed nor holding a listed entry (another
+        // package's, the user's) is not entered: a root package's folder
+        // is the host's, with everything else in it.
+        if (!isListed(path) && !holding_.contains(PathIdentity(path.str()))) {
+          complete = false;
+        } else if (whole(path, false, found)) {
+          wholeChildren.push_back(path);
+        } else {
+          complete = false;
+        }
+      } else if (kind != u::disk::Kind::File || !isListed(path)) {
+        complete = false;  // a link, or a file the part does not own
+      }
+    }
+    if (!complete) {
+      found.insert(found.end(), wholeChildren.begin(), wholeChildren.end());
+    }
+    return complete;
+  }
+
+ private:
+  bool isListed(const u::NativePath& path) const { return listed_.contains(PathIdentity(path.str())); }
+
+  std::unordered_set<std::string> listed_;
+  std::unordered_set<std::string> holding_;  // the folders above listed entries
+};
+
+}  // namespace
+
+std::string PathIdentity(std::string_view path) {
+  std::string form;
+  form.reserve(path.size());
+  for (const char c : path) {
+    if (!isSeparator(c)) {
+      form += c;
+    } else if (form.empty() || form.back() != '/') {
+      form += '/';
+    }
+  }
+  if (form.size() > 1 && form.back() == '/') {
+    form.pop_back();
+  }
+#ifdef _WIN32
+  return text::LowerCaseUtf8(form);  // Windows' names ignore case
+#else
+  return form;
+#endif
+}
+
+std::vector<u::NativePath> WholeListedFolders(const u::NativePath& folder, const std::vector<u::NativePath>& listed) {
+  std::vector<u::NativePath> found;
+  ListedWalk(listed).whole(folder, true, found);
+  return found;
+}
+
+}  // namespace fileman
