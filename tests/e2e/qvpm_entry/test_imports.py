@@ -3,6 +3,7 @@ user32, winhttp, crypt32 and the libraries libgcrypt reads (advapi32, ws2_32)
 are delay-loaded, so listings start like a program that needs nothing else; the
 first call that needs one of them loads it. The native build opens libcurl at
 its first transfer in the same way."""
+import os
 import re
 import shutil
 import subprocess
@@ -29,16 +30,21 @@ def test_qvpm_imports_only_kernel32_and_the_c_runtime():
     assert imported_dlls(qvtest.exe("qvpm")) == ["KERNEL32.DLL", "MSVCRT.DLL"]
 
 
-@windows_only
-def test_a_delay_loaded_library_loads_at_its_first_call(tmp_path):
-    # The transfer goes through winhttp: its error number shows that the library
-    # was found and called (12029: the connection failed).
+def refused_transfer(tmp_path):
+    """What a transfer to a closed port prints, run from a host tree's user folder."""
     user = tmp_path / "root" / "user"
     user.mkdir(parents=True)
-    exe = user / "qvpm.exe"
+    exe = user / os.path.basename(qvtest.exe("qvpm"))
     shutil.copy(qvtest.exe("qvpm"), exe)
     _, out, err = qvtest.run(str(exe), ["-u", "http://127.0.0.1:9"])
-    assert b"error 12029" in out + err
+    return out + err
+
+
+def test_the_http_library_loads_at_the_first_transfer(tmp_path):
+    # The library's own words for a refused connection show that it was found
+    # and called: winhttp's error number, libcurl's message.
+    expected = b"error 12029" if qvtest.IS_WINDOWS else b"curl 7: Failed to connect to 127.0.0.1 port 9"
+    assert expected in refused_transfer(tmp_path)
 
 
 @native_only
@@ -46,14 +52,3 @@ def test_qvpm_links_no_http_library():
     needed = needed_libraries(qvtest.exe("qvpm"))
     assert "libc.so.6" in needed
     assert not [name for name in needed if "curl" in name]
-
-
-@native_only
-def test_libcurl_opens_at_the_first_transfer(tmp_path):
-    # libcurl's own words for a refused connection show that it was opened and called.
-    user = tmp_path / "root" / "user"
-    user.mkdir(parents=True)
-    exe = user / "qvpm"
-    shutil.copy(qvtest.exe("qvpm"), exe)
-    _, out, err = qvtest.run(str(exe), ["-u", "http://127.0.0.1:9"])
-    assert b"curl 7: Failed to connect to 127.0.0.1 port 9" in out + err
