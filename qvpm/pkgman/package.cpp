@@ -86,10 +86,6 @@ PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent) {
   return makePackage(id, std::move(kv), parent);
 }
 
-PackagePtr NewSubPackage(const std::string& id, KV inherited, const PackagePtr& parent) {
-  return makePackage(id, std::move(inherited), parent);
-}
-
 std::string Package::Value(std::string_view key) const { return std::string(ValueView(key)); }
 
 std::string_view Package::ValueView(std::string_view key) const {

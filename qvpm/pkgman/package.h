@@ -93,9 +93,6 @@ OwnValues OwnValuesOf(const std::vector<KV::Entry>& entries);
 // built in `arena` when given. `entries` may be those of keys built for another
 // parent: what is taken replaces what was taken. Reorders `entries`.
 KV InheritKeys(const Package& parent, std::vector<KV::Entry>& entries, OwnValues own, uini::CompactArena* arena);
-// A sub-package whose keys InheritKeys built for `parent`. An empty id ends the
-// process as NewPackage does.
-PackagePtr NewSubPackage(const std::string& id, KV inherited, const PackagePtr& parent);
 
 struct Category {
   std::string id;

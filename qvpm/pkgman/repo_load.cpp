@@ -26,10 +26,9 @@ constexpr std::string_view kCategoryPrefix = "_cat:";
 // replaced by a later section (or came after it) takes again from the one that
 // stayed.
 struct PendingSub {
-  std::string name;  // "parent.sub"
-  KV keys;           // its own with what `from` gave
-  PackagePtr from;   // held, so that a replaced parent is never mistaken for its successor
-  OwnValues own;     // what `from` did not replace
+  PackagePtr part;  // its id is the section's name, "parent.sub", until it joins its parent
+  PackagePtr from;  // held, so that a replaced parent is never mistaken for its successor
+  OwnValues own;    // what `from` did not replace
 };
 
 class RepoBuilder final : public uini::SectionEvents {
@@ -49,10 +48,10 @@ class RepoBuilder final : public uini::SectionEvents {
       order[i] = static_cast<std::uint32_t>(i);
     }
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return subs_[a].name < subs_[b].name; });
+                     [&](std::uint32_t a, std::uint32_t b) { return subs_[a].part->id < subs_[b].part->id; });
     for (std::size_t i = 0; i < order.size(); ++i) {
       PendingSub& sub = subs_[order[i]];
-      if (i + 1 < order.size() && subs_[order[i + 1]].name == sub.name) {
+      if (i + 1 < order.size() && subs_[order[i + 1]].part->id == sub.part->id) {
         continue;  // replaced by a later section of the same name
       }
       addSubPackage(sub);
@@ -154,31 +153,34 @@ class RepoBuilder final : public uini::SectionEvents {
   // Parents mostly come before their parts: their keys are built once, now.
   void pendSubPackage(const std::string& name, std::vector<KV::Entry>& entries) {
     PendingSub& sub = subs_.emplace_back();
-    sub.name = name;
+    sub.part = std::make_shared<Package>();
+    sub.part->id = name;
     sub.own = OwnValuesOf(entries);
     sub.from = parentOf(std::string_view(name).substr(0, name.find('.')));
     if (sub.from) {
-      sub.keys = InheritKeys(*sub.from, entries, sub.own, &arena_);
+      sub.part->extra = InheritKeys(*sub.from, entries, sub.own, &arena_);
     } else {
-      sub.keys = KV::FromUnsorted(entries, &arena_);
+      sub.part->extra = KV::FromUnsorted(entries, &arena_);
     }
   }
 
   void addSubPackage(PendingSub& sub) {
-    const std::size_t dot = sub.name.find('.');
-    const std::string subId = sub.name.substr(dot + 1);
+    Package& part = *sub.part;
+    const std::size_t dot = part.id.find('.');
     PackagePtr parent =
-        sub.from && !replaced_.contains(sub.from.get()) ? sub.from : finalParent(sub.name.substr(0, dot));
-    if (!parent || subId.empty()) {
-      out_.write(true,
-                 "Передупреждение: не найден пакет для подпакета:  " + sub.name.substr(0, dot) + " " + subId + "\n");
+        sub.from && !replaced_.contains(sub.from.get()) ? sub.from : finalParent(part.id.substr(0, dot));
+    if (!parent || dot + 1 == part.id.size()) {
+      out_.write(true, "Передупреждение: не найден пакет для подпакета:  " + part.id.substr(0, dot) + " " +
+                           part.id.substr(dot + 1) + "\n");
       return;
     }
     if (sub.from != parent) {
-      entries_.assign(sub.keys.begin(), sub.keys.end());
-      sub.keys = InheritKeys(*parent, entries_, sub.own, &arena_);
+      entries_.assign(part.extra.begin(), part.extra.end());
+      part.extra = InheritKeys(*parent, entries_, sub.own, &arena_);
     }
-    parent->subs.push_back(NewSubPackage(subId, std::move(sub.keys), parent));
+    part.id.erase(0, dot + 1);
+    part.parentRef = parent;
+    parent->subs.push_back(std::move(sub.part));
   }
 
   PackagePtr finalParent(const std::string& id) const {
