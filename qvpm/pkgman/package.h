@@ -68,6 +68,8 @@ struct Package {
   // The listing lines. The long forms are followed, once written, by DebugHash.
   std::string PrintShort() const;
   std::string PrintLong() const;
+  // PrintLong's line appended to `out`: a listing writes tens of thousands.
+  void AppendLong(std::string& out) const;
   std::string PrintExtraLong() const;
   // At debug level 2 or more, the diagnostic line "hash" with the sha1.
   void DebugHash() const;

@@ -49,12 +49,18 @@ class RepoBuilder final : public uini::SectionEvents {
     }
     std::stable_sort(order.begin(), order.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return subs_[a].part->id < subs_[b].part->id; });
+    // The parts of one parent follow each other in this order, as names with a
+    // common start do: its list grows once for them all.
+    std::size_t runEnd = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
       PendingSub& sub = subs_[order[i]];
+      if (i >= runEnd) {
+        runEnd = endOfRun(order, i);
+      }
       if (i + 1 < order.size() && subs_[order[i + 1]].part->id == sub.part->id) {
         continue;  // replaced by a later section of the same name
       }
-      addSubPackage(sub);
+      addSubPackage(sub, runEnd - i);
     }
     subs_.clear();
     return true;
@@ -164,7 +170,19 @@ class RepoBuilder final : public uini::SectionEvents {
     }
   }
 
-  void addSubPackage(PendingSub& sub) {
+  // Past the last part in `order` from `first` on with the same parent's name.
+  std::size_t endOfRun(const std::vector<std::uint32_t>& order, std::size_t first) const {
+    const std::string& id = subs_[order[first]].part->id;
+    const std::string_view prefix(id.data(), id.find('.') + 1);  // "parent."
+    std::size_t end = first + 1;
+    while (end < order.size() && subs_[order[end]].part->id.starts_with(prefix)) {
+      ++end;
+    }
+    return end;
+  }
+
+  // `room`: the parts still to come for this parent, this one included.
+  void addSubPackage(PendingSub& sub, std::size_t room) {
     Package& part = *sub.part;
     const std::size_t dot = part.id.find('.');
     PackagePtr parent =
@@ -180,6 +198,9 @@ class RepoBuilder final : public uini::SectionEvents {
     }
     part.id.erase(0, dot + 1);
     part.parentRef = parent;
+    if (parent->subs.size() == parent->subs.capacity()) {
+      parent->subs.reserve(parent->subs.size() + room);
+    }
     parent->subs.push_back(std::move(sub.part));
   }
 
