@@ -117,7 +117,10 @@ const Action* FindAction(std::string_view word) {
 }
 
 pkgman::State& AppState() {
-  static pkgman::State state;
+  // Never destroyed: the state holds only memory, and taking a catalogue of
+  // tens of thousands of packages apart at exit cost a listing a tenth of its
+  // time. The process gives it all back at once.
+  static pkgman::State& state = *new pkgman::State;
   return state;
 }
 

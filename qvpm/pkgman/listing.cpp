@@ -20,7 +20,8 @@ void ListPkgs(State& state, bool all, bool shortForm, const std::string& filter)
     state.main = RepoLoad(state.mainRepoPath);
   }
   const Repository& repo = all ? *state.main : state.local;
-  ConsoleSink out;  // takes everything: its writes never fail
+  ConsoleSink out;   // takes everything: its writes never fail
+  std::string line;  // one package's line, its room kept for the next
   for (const auto& [id, package] : repo.packages) {
     if (!listed(*package, filter)) {
       continue;
@@ -29,7 +30,9 @@ void ListPkgs(State& state, bool all, bool shortForm, const std::string& filter)
       (void)out.WriteString(id + " ");
       continue;
     }
-    (void)out.WriteString(package->PrintLong());
+    line.clear();
+    package->AppendLong(line);
+    (void)out.WriteString(line);
     if (state.debugLevel >= 2) {
       out.flush();  // the diagnostic line follows its listing line
       package->DebugHash();

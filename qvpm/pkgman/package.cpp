@@ -14,31 +14,6 @@ namespace {
 
 using uini::winpath::Join;
 
-// A sub-package's keys with what it takes from its parent: the category always,
-// the type and the name when its own are absent or empty. `entries` are its own
-// in any order (of equal keys the last counts); one build of the map: catalogues
-// hold tens of thousands of sub-packages.
-KV inheritFrom(const Package& parent, std::vector<KV::Entry>& entries, uini::CompactArena* arena) {
-  const auto own = [&](std::string_view key) {
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-      if (it->first == key) {
-        return it->second;
-      }
-    }
-    return std::string_view();
-  };
-  const bool ownType = !own("type").empty();
-  const bool ownName = !own("name").empty();
-  entries.emplace_back("category", parent.ValueView("category"));  // a later entry wins
-  if (!ownType) {
-    entries.emplace_back("type", parent.ValueView("type"));
-  }
-  if (!ownName) {
-    entries.emplace_back("name", parent.ValueView("name"));
-  }
-  return KV::FromUnsorted(entries, arena);
-}
-
 PackagePtr makePackage(const std::string& id, KV kv, const PackagePtr& parent) {
   if (id.empty()) {
     u::Fatal("Безымянный пакет");
@@ -80,20 +55,35 @@ float parseSize(std::string_view view) {
 
 }  // namespace
 
+OwnValues OwnValuesOf(const std::vector<KV::Entry>& entries) {
+  const auto own = [&](std::string_view key) {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      if (it->first == key) {
+        return it->second;
+      }
+    }
+    return std::string_view();
+  };
+  return OwnValues{!own("type").empty(), !own("name").empty()};
+}
+
+KV InheritKeys(const Package& parent, std::vector<KV::Entry>& entries, OwnValues own, uini::CompactArena* arena) {
+  entries.emplace_back("category", parent.ValueView("category"));  // a later entry wins
+  if (!own.type) {
+    entries.emplace_back("type", parent.ValueView("type"));
+  }
+  if (!own.name) {
+    entries.emplace_back("name", parent.ValueView("name"));
+  }
+  return KV::FromUnsorted(entries, arena);
+}
+
 PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent) {
   if (parent && !id.empty()) {
     std::vector<KV::Entry> entries(kv.begin(), kv.end());
-    kv = inheritFrom(*parent, entries, nullptr);
+    kv = InheritKeys(*parent, entries, OwnValuesOf(entries), nullptr);
   }
   return makePackage(id, std::move(kv), parent);
-}
-
-PackagePtr NewSubPackage(const std::string& id, std::vector<KV::Entry>& entries, const PackagePtr& parent,
-                         uini::CompactArena& arena) {
-  if (id.empty()) {
-    return makePackage(id, KV(), parent);  // ends the process
-  }
-  return makePackage(id, inheritFrom(*parent, entries, &arena), parent);
 }
 
 std::string Package::Value(std::string_view key) const { return std::string(ValueView(key)); }

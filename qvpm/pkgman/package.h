@@ -68,6 +68,8 @@ struct Package {
   // The listing lines. The long forms are followed, once written, by DebugHash.
   std::string PrintShort() const;
   std::string PrintLong() const;
+  // PrintLong's line appended to `out`: a listing writes tens of thousands.
+  void AppendLong(std::string& out) const;
   std::string PrintExtraLong() const;
   // At debug level 2 or more, the diagnostic line "hash" with the sha1.
   void DebugHash() const;
@@ -80,10 +82,19 @@ struct Package {
 // category always, and its type and name when its own are empty. An empty id
 // ends the process with "Безымянный пакет".
 PackagePtr NewPackage(const std::string& id, KV kv, const PackagePtr& parent);
-// The same for a sub-package from its section's entries as read (any order, of
-// equal keys the last counts), its keys built in `arena`. Reorders `entries`.
-PackagePtr NewSubPackage(const std::string& id, std::vector<KV::Entry>& entries, const PackagePtr& parent,
-                         uini::CompactArena& arena);
+
+// Which of a sub-package's own values stand against its parent's: the type and
+// the name when not empty (the category is always the parent's).
+struct OwnValues {
+  bool type = false;
+  bool name = false;
+};
+// Of a section's entries as read (any order, of equal keys the last counts).
+OwnValues OwnValuesOf(const std::vector<KV::Entry>& entries);
+// A sub-package's keys: `entries` with what it takes from `parent` by `own`,
+// built in `arena` when given. `entries` may be those of keys built for another
+// parent: what is taken replaces what was taken. Reorders `entries`.
+KV InheritKeys(const Package& parent, std::vector<KV::Entry>& entries, OwnValues own, uini::CompactArena* arena);
 
 struct Category {
   std::string id;

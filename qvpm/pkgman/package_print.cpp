@@ -18,10 +18,14 @@ void Package::appendSummary(std::string& out) const {
 std::string Package::PrintLong() const {
   std::string line;
   line.reserve(160);
-  line.append(id).append(" | ");
-  appendSummary(line);
-  line.append("\n");
+  AppendLong(line);
   return line;
+}
+
+void Package::AppendLong(std::string& out) const {
+  out.append(id).append(" | ");
+  appendSummary(out);
+  out.append("\n");
 }
 
 std::string Package::PrintExtraLong() const {

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
+#include <map>
+#include <unordered_set>
 
 #include "qvpm/pkgman/repo.h"
 #include "qvpm/u/console.h"
@@ -18,11 +21,14 @@ namespace {
 
 constexpr std::string_view kCategoryPrefix = "_cat:";
 
-// A sub-package's section, kept as read until its parent is known: its keys
-// are built once, with what it takes from the parent.
+// A sub-package's section, its keys built at its end with what it takes from
+// the parent known then. Once the file has ended, a sub-package whose parent was
+// replaced by a later section (or came after it) takes again from the one that
+// stayed.
 struct PendingSub {
-  std::string name;                  // "parent.sub"
-  std::size_t first = 0, count = 0;  // its entries among the kept offsets
+  PackagePtr part;  // its id is the section's name, "parent.sub", until it joins its parent
+  PackagePtr from;  // held, so that a replaced parent is never mistaken for its successor
+  OwnValues own;    // what `from` did not replace
 };
 
 class RepoBuilder final : public uini::SectionEvents {
@@ -42,13 +48,19 @@ class RepoBuilder final : public uini::SectionEvents {
       order[i] = static_cast<std::uint32_t>(i);
     }
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return subs_[a].name < subs_[b].name; });
+                     [&](std::uint32_t a, std::uint32_t b) { return subs_[a].part->id < subs_[b].part->id; });
+    // The parts of one parent follow each other in this order, as names with a
+    // common start do: its list grows once for them all.
+    std::size_t runEnd = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
-      const PendingSub& sub = subs_[order[i]];
-      if (i + 1 < order.size() && subs_[order[i + 1]].name == sub.name) {
+      PendingSub& sub = subs_[order[i]];
+      if (i >= runEnd) {
+        runEnd = endOfRun(order, i);
+      }
+      if (i + 1 < order.size() && subs_[order[i + 1]].part->id == sub.part->id) {
         continue;  // replaced by a later section of the same name
       }
-      addSubPackage(sub);
+      addSubPackage(sub, runEnd - i);
     }
     subs_.clear();
     return true;
@@ -59,11 +71,10 @@ class RepoBuilder final : public uini::SectionEvents {
     std::size_t at, keySize, valueSize;
   };
 
-  // The entries of offsets_[first, first + count) as views into text_.
-  std::vector<KV::Entry>& entriesOf(std::size_t first, std::size_t count) {
+  // The current section's entries as views into text_.
+  std::vector<KV::Entry>& sectionEntries() {
     entries_.clear();
-    for (std::size_t i = first; i < first + count; ++i) {
-      const Offsets& o = offsets_[i];
+    for (const Offsets& o : offsets_) {
       const std::string_view key(text_.data() + o.at, o.keySize);
       entries_.emplace_back(key, std::string_view(key.data() + o.keySize, o.valueSize));
     }
@@ -76,16 +87,21 @@ class RepoBuilder final : public uini::SectionEvents {
   }
 
   void sectionEnd(const std::string& name) override {
-    const std::size_t count = offsets_.size() - sectionOffsets_;
+    std::vector<KV::Entry>& entries = sectionEntries();
+    // text_ only ever holds one section: its room is kept for the next.
+    const auto taken = [this] {
+      offsets_.clear();
+      text_.clear();
+    };
     if (name.find('.') != std::string::npos) {
-      subs_.push_back(PendingSub{name, sectionOffsets_, count});  // its lines stay in text_
-      sectionOffsets_ = offsets_.size();
-      sectionText_ = text_.size();
+      if (!nameless_) {
+        pendSubPackage(name, entries);
+      }
+      taken();
       return;
     }
-    KV keys = KV::FromUnsorted(entriesOf(sectionOffsets_, count), &arena_);
-    offsets_.resize(sectionOffsets_);
-    text_.resize(sectionText_);
+    KV keys = KV::FromUnsorted(entries, &arena_);
+    taken();
     if (name == "DEFAULT") {
       return;
     }
@@ -99,34 +115,111 @@ class RepoBuilder final : public uini::SectionEvents {
       };
       repo_.categories.insert_or_assign(id, Category{id, value("name"), value("icon")});
     } else if (!nameless_) {
-      // Catalogues are written in order of ids: the end is the place to look first.
-      repo_.packages.insert_or_assign(repo_.packages.end(), name, NewPackage(name, std::move(keys), nullptr));
+      addPackage(name, NewPackage(name, std::move(keys), nullptr));
     }
   }
 
-  void addSubPackage(const PendingSub& sub) {
-    const std::size_t dot = sub.name.find('.');
-    const std::string parentId = sub.name.substr(0, dot);
-    const std::string subId = sub.name.substr(dot + 1);
-    const auto parent = repo_.packages.find(parentId);
-    if (parent == repo_.packages.end() || subId.empty()) {
-      out_.write(true, "Передупреждение: не найден пакет для подпакета:  " + parentId + " " + subId + "\n");
+  // Catalogues are written in order of ids: the end is the place to look first.
+  void addPackage(const std::string& id, PackagePtr package) {
+    auto& packages = repo_.packages;
+    if (packages.empty() || packages.rbegin()->first < id) {
+      last_ = packages.emplace_hint(packages.end(), id, std::move(package));
       return;
     }
-    parent->second->subs.push_back(NewSubPackage(subId, entriesOf(sub.first, sub.count), parent->second, arena_));
+    last_ = packages.find(id);
+    if (last_ == packages.end()) {
+      last_ = packages.emplace(id, std::move(package)).first;
+      return;
+    }
+    replaced_.insert(last_->second.get());  // held by its parts' PendingSub.from, so never reused
+    last_->second = std::move(package);
+  }
+
+  // A part's parent as the file stands so far. Parts mostly follow their
+  // parent, or the parts of the package before theirs: those are looked at first.
+  PackagePtr parentOf(std::string_view id) {
+    auto& packages = repo_.packages;
+    if (last_ != packages.end()) {
+      if (last_->first == id) {
+        return last_->second;
+      }
+      if (const auto next = std::next(last_); next != packages.end() && next->first == id) {
+        last_ = next;
+        return last_->second;
+      }
+    }
+    const auto found = packages.find(std::string(id));
+    if (found == packages.end()) {
+      return nullptr;
+    }
+    last_ = found;
+    return found->second;
+  }
+
+  // Parents mostly come before their parts: their keys are built once, now.
+  void pendSubPackage(const std::string& name, std::vector<KV::Entry>& entries) {
+    PendingSub& sub = subs_.emplace_back();
+    sub.part = std::make_shared<Package>();
+    sub.part->id = name;
+    sub.own = OwnValuesOf(entries);
+    sub.from = parentOf(std::string_view(name).substr(0, name.find('.')));
+    if (sub.from) {
+      sub.part->extra = InheritKeys(*sub.from, entries, sub.own, &arena_);
+    } else {
+      sub.part->extra = KV::FromUnsorted(entries, &arena_);
+    }
+  }
+
+  // Past the last part in `order` from `first` on with the same parent's name.
+  std::size_t endOfRun(const std::vector<std::uint32_t>& order, std::size_t first) const {
+    const std::string& id = subs_[order[first]].part->id;
+    const std::string_view prefix(id.data(), id.find('.') + 1);  // "parent."
+    std::size_t end = first + 1;
+    while (end < order.size() && subs_[order[end]].part->id.starts_with(prefix)) {
+      ++end;
+    }
+    return end;
+  }
+
+  // `room`: the parts still to come for this parent, this one included.
+  void addSubPackage(PendingSub& sub, std::size_t room) {
+    Package& part = *sub.part;
+    const std::size_t dot = part.id.find('.');
+    PackagePtr parent =
+        sub.from && !replaced_.contains(sub.from.get()) ? sub.from : finalParent(part.id.substr(0, dot));
+    if (!parent || dot + 1 == part.id.size()) {
+      out_.write(true, "Передупреждение: не найден пакет для подпакета:  " + part.id.substr(0, dot) + " " +
+                           part.id.substr(dot + 1) + "\n");
+      return;
+    }
+    if (sub.from != parent) {
+      entries_.assign(part.extra.begin(), part.extra.end());
+      part.extra = InheritKeys(*parent, entries_, sub.own, &arena_);
+    }
+    part.id.erase(0, dot + 1);
+    part.parentRef = parent;
+    if (parent->subs.size() == parent->subs.capacity()) {
+      parent->subs.reserve(parent->subs.size() + room);
+    }
+    parent->subs.push_back(std::move(sub.part));
+  }
+
+  PackagePtr finalParent(const std::string& id) const {
+    const auto found = repo_.packages.find(id);
+    return found == repo_.packages.end() ? nullptr : found->second;
   }
 
   Repository& repo_;
   u::Output& out_;            // where the warnings of the load go
   uini::CompactArena arena_;  // the keys of every section
   bool nameless_ = false;
-  // The keys and values of the current section, after those of the pending
-  // sub-packages' sections; offsets_ indexes them alike.
+  // The keys and values of the current section; offsets_ indexes them.
   std::string text_;
   std::vector<Offsets> offsets_;
-  std::size_t sectionOffsets_ = 0, sectionText_ = 0;  // where the current section begins
-  std::vector<KV::Entry> entries_;                    // views into text_ while a section is taken
-  std::vector<PendingSub> subs_;
+  std::vector<KV::Entry> entries_;  // views into text_ while a section is taken
+  std::deque<PendingSub> subs_;     // no moves as it grows: catalogues hold tens of thousands
+  std::map<std::string, PackagePtr>::iterator last_ = repo_.packages.end();  // the package met last
+  std::unordered_set<const Package*> replaced_;  // packages a later section of their name replaced
 };
 
 }  // namespace

@@ -141,7 +141,12 @@ bool CompactMap::findValue(std::string_view key, std::string_view& value) const 
     const char* keyAt = data_ + pos;
     pos += keySize;
     const std::size_t valueSize = getLength(data_, pos);
-    if (keySize == key.size() && (keySize == 0 || keyAt[0] == key[0]) && std::string_view(keyAt, keySize) == key) {
+    if (keySize != 0 && !key.empty() && keyAt[0] != key[0]) {
+      // Keys are in byte order: past the first byte, the key is not here.
+      if (static_cast<unsigned char>(keyAt[0]) > static_cast<unsigned char>(key[0])) {
+        return false;
+      }
+    } else if (keySize == key.size() && std::string_view(keyAt, keySize) == key) {
       value = std::string_view(data_ + pos, valueSize);
       return true;
     }

@@ -34,6 +34,21 @@ void touchPaths(const pkgman::Package& p) {
   }
 }
 
+// A package's parts: after itself, each once, in order of their names, each
+// with the parent's category, and an empty type or name only where the
+// parent's is empty too (an empty own value takes the parent's).
+void checkParts(const pkgman::PackagePtr& package) {
+  require(!package->subs.empty() && package->subs[0].get() == package.get());
+  for (std::size_t i = 1; i < package->subs.size(); ++i) {
+    const pkgman::Package& part = *package->subs[i];
+    require(part.parent() == package.get());
+    require(i == 1 || package->subs[i - 1]->id < part.id);
+    require(part.extra.contains("category") && part.ValueView("category") == package->ValueView("category"));
+    require(!part.ValueView("type").empty() || package->ValueView("type").empty());
+    require(!part.ValueView("name").empty() || package->ValueView("name").empty());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
@@ -45,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   }
   pkgman::Repository& repo = parsed.repo;
   for (const auto& [id, package] : repo.packages) {
+    checkParts(package);
     for (const auto& part : package->subs) {
       touchPaths(*part);
     }

@@ -40,4 +40,30 @@ TEST(CompactMap, BehavesLikeAnOrderedMap) {
   EXPECT_FALSE(m.empty());
 }
 
+// The listing's lookup: every present key found, every absent one not, with keys
+// whose first bytes lie on either side of 0x80 and share first bytes.
+TEST(CompactMap, FindValueFindsExactlyThePresentKeys) {
+  const CompactMap m{{"", "e"},     {"name", "n"}, {"names", "ns"},
+                     {"nb", "b"},   {"size", "s"}, {"\xD0\xB8\xD0\xBC\xD1\x8F", "cyr"},
+                     {"\xFF", "ff"}};
+  const std::pair<const char*, const char*> present[] = {
+      {"", "e"},     {"name", "n"}, {"names", "ns"}, {"nb", "b"}, {"size", "s"}, {"\xD0\xB8\xD0\xBC\xD1\x8F", "cyr"},
+      {"\xFF", "ff"}};
+  for (const auto& [key, value] : present) {
+    std::string_view found = "unset";
+    EXPECT_TRUE(m.findValue(key, found)) << key;
+    EXPECT_EQ(found, value) << key;
+  }
+  for (const char* absent :
+       {"a", "nam", "namez", "nc", "o", "z", "\x7F", "\xD0", "\xD0\xB8\xD0\xBC", "\xFE", "\xFF\xFF"}) {
+    std::string_view found = "unset";
+    EXPECT_FALSE(m.findValue(absent, found)) << absent;
+    EXPECT_EQ(found, "unset") << absent;
+  }
+  std::string_view found;
+  EXPECT_FALSE(CompactMap().findValue("name", found));
+  const CompactMap one{{"x", "1"}};
+  EXPECT_FALSE(one.findValue("", found));
+}
+
 }  // namespace

@@ -93,6 +93,35 @@ TEST(RepoParse, LaterSectionsAndKeysWinAndSubPackagesFollowTheirNames) {
   EXPECT_FALSE(pkgman::RepoFromBytes("[a]\n[]\n[b]\n", "r").nameless);  // an empty "[]" before another header
 }
 
+// A part takes its category, and its empty type and name, from the parent that
+// stands when the file has ended, whichever sections came before or after it.
+TEST(RepoParse, PartsTakeFromTheParentThatStays) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> parts;  // "id:category/type/name" in order
+  };
+  const Case cases[] = {
+      {"[t]\ncategory = A\ntype = x\nname = N\n[t.a]\nsize = 1\n", {"a:A/x/N"}},
+      {"[t.a]\n[t]\ncategory = A\ntype = x\nname = N\n", {"a:A/x/N"}},
+      {"[t]\ncategory = A\ntype = x\nname = N\n[t.a]\ncategory = own\n[t]\ncategory = B\n", {"a:B//"}},
+      {"[t]\ncategory = A\n[t.a]\ntype = own\nname = Own\n[t]\ncategory = B\ntype = y\nname = M\n", {"a:B/own/Own"}},
+      {"[t]\ntype = x\n[t.a]\ntype =\n[t]\ntype = y\n[t.b]\n", {"a:/y/", "b:/y/"}},
+      {"[t]\nname = N\n[t.b.c]\n[t.a]\nname = old\n[t]\nname = M\n[t.a]\n", {"a://M", "b.c://M"}},
+      {"[t]\n[u.a]\n[t.a]\n[u]\ncategory = U\n", {"a://"}},
+  };
+  for (const Case& c : cases) {
+    const pkgman::RepoParse parsed = pkgman::RepoFromBytes(c.text, "r");
+    const auto& t = parsed.repo.packages.at("t");
+    std::vector<std::string> parts;
+    for (std::size_t i = 1; i < t->subs.size(); ++i) {
+      const pkgman::Package& part = *t->subs[i];
+      EXPECT_EQ(part.parent(), t.get()) << c.text;
+      parts.push_back(part.id + ":" + part.category() + "/" + part.ptype() + "/" + part.name());
+    }
+    EXPECT_EQ(parts, c.parts) << c.text;
+  }
+}
+
 TEST_F(Repo, WriteReportsFailuresAndLeavesTheFile) {
   put(path("blocker"), "x");
   pkgman::Repository repo;
