@@ -34,7 +34,9 @@ std::string readFile(const fs::path& path) {
 void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string seed() {
-  return readFile(fs::path(std::getenv("QV_SOURCE_DIR")) / "tests" / "fixtures" / "deploy" / "repo_signing.seed");
+  // ctest names the source folder; run by hand, from there.
+  const char* source = std::getenv("QV_SOURCE_DIR");
+  return readFile(fs::path(source ? source : ".") / "tests" / "fixtures" / "deploy" / "repo_signing.seed");
 }
 
 std::string publicKey() { return std::string(deploy::kRepoPublicKey.begin(), deploy::kRepoPublicKey.end()); }

@@ -116,7 +116,9 @@ struct Publishing : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   std::string seedFile() const {
-    return (fs::path(std::getenv("QV_SOURCE_DIR")) / "tests" / "fixtures" / "deploy" / "repo_signing.seed").string();
+    // ctest names the source folder; run by hand, from there.
+    const char* source = std::getenv("QV_SOURCE_DIR");
+    return (fs::path(source ? source : ".") / "tests" / "fixtures" / "deploy" / "repo_signing.seed").string();
   }
 
   // Publishes `catalogue` and returns the entries of the served "repo" archive.
