@@ -36,22 +36,11 @@ class ListedWalk {
     std::vector<u::NativePath> wholeChildren;
     for (const std::string& name : names) {
       const u::NativePath path = dir / name;
-      u::disk::Kind kind = u::disk::Kind::Missing;
-      if (u::disk::Examine(path, kind)) {
+      const Owned owned = ownedEntry(path, found);
+      if (owned == Owned::WholeFolder) {
+        wholeChildren.push_back(path);
+      } else if (owned == Owned::No) {
         complete = false;
-      } else if (kind == u::disk::Kind::Directory) {
-        // A folder neither listed nor holding a listed entry (another
-        // package's, the user's) is not entered: a root package's folder
-        // is the host's, with everything else in it.
-        if (!isListed(path) && !holding_.contains(PathIdentity(path.str()))) {
-          complete = false;
-        } else if (whole(path, false, found)) {
-          wholeChildren.push_back(path);
-        } else {
-          complete = false;
-        }
-      } else if (kind != u::disk::Kind::File || !isListed(path)) {
-        complete = false;  // a link, or a file the part does not own
       }
     }
     if (!complete) {
@@ -61,6 +50,30 @@ class ListedWalk {
   }
 
  private:
+  enum class Owned { No, File, WholeFolder };
+
+  // Whether the entry at `path` belongs whole to the part: a listed file, or
+  // a folder that is whole itself. A link never does.
+  Owned ownedEntry(const u::NativePath& path, std::vector<u::NativePath>& found) {
+    u::disk::Kind kind = u::disk::Kind::Missing;
+    if (u::disk::Examine(path, kind)) {
+      return Owned::No;
+    }
+    if (kind == u::disk::Kind::File) {
+      return isListed(path) ? Owned::File : Owned::No;
+    }
+    if (kind != u::disk::Kind::Directory) {
+      return Owned::No;
+    }
+    // A folder neither listed nor holding a listed entry (another package's,
+    // the user's) is not entered: a root package's folder is the host's, with
+    // everything else in it.
+    if (!isListed(path) && !holding_.contains(PathIdentity(path.str()))) {
+      return Owned::No;
+    }
+    return whole(path, false, found) ? Owned::WholeFolder : Owned::No;
+  }
+
   bool isListed(const u::NativePath& path) const { return listed_.contains(PathIdentity(path.str())); }
 
   std::unordered_set<std::string> listed_;
