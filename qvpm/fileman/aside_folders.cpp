@@ -8,7 +8,14 @@
 namespace fileman {
 namespace {
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+// Natively a backslash is part of a name, never a separator.
+bool isSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
 
 class ListedWalk {
  public:

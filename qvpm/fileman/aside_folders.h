@@ -13,8 +13,8 @@
 
 namespace fileman {
 
-// The form paths are compared in: one separator, none at the end, and on
-// Windows without case.
+// The form paths are compared in: "/" for every separator of the platform,
+// none doubled or at the end, and on Windows without case.
 std::string PathIdentity(std::string_view path);
 
 // The highest folders below `folder` (never `folder` itself) whose every entry

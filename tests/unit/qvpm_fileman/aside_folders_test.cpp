@@ -107,6 +107,16 @@ TEST(WholeListedFolders, ALinkInsideKeepsTheFolder) {
   fs::create_directory_symlink(PathFromUtf8(dir.path("elsewhere")), PathFromUtf8(root + "/d/link"));
   EXPECT_TRUE(WholeListedFolders(u::NativePath(root), below(root, {"d/", "d/a", "d/link"})).empty());
 }
+
+TEST(WholeListedFolders, ABackslashIsPartOfANativeName) {
+  ScratchDir dir;
+  const std::string root = dir.path("part");
+  makeTree(root, {"d/s/b", "d/s\\b"});  // the second is the user's, named "s\b"
+  const std::vector<u::NativePath> found =
+      WholeListedFolders(u::NativePath(root), below(root, {"d/", "d/s/", "d/s/b"}));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].str(), (u::NativePath(root) / "d" / "s").str());
+}
 #endif
 
 TEST(SetAside, WholeFoldersAndSingleFilesGoAndComeBack) {
