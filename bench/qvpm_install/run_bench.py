@@ -65,12 +65,17 @@ def count_files(folder):
     return sum(len(files) for _, _, files in os.walk(folder))
 
 
-def ours_once(programs, work, url, files):
-    """`qvpm -i` on a fresh host tree whose catalogue is already loaded."""
+def fresh_host(programs, work):
+    """A new host tree, and the command line of `programs`' qvpm working on it."""
     tree = os.path.join(work, "host")
     subprocess.run(["rm", "-rf", tree], check=True)
     make_host_tree(pathlib.Path(tree))
-    qvpm = lambda *a: programs.argv("bin", "qvpm", *a, "-dest", programs.host(tree))  # noqa: E731
+    return tree, lambda *a: programs.argv("bin", "qvpm", *a, "-dest", programs.host(tree))
+
+
+def ours_once(programs, work, url, files):
+    """`qvpm -i` on a fresh host tree whose catalogue is already loaded."""
+    tree, qvpm = fresh_host(programs, work)
     subprocess.run(qvpm("-u", url), check=True, capture_output=True)
     result = fileman_bench.measure([qvpm("-i", PACKAGE)], rss_dir=work)
     assert count_files(os.path.join(tree, PACKAGE)) == files, "the package was not installed whole"
@@ -94,10 +99,7 @@ def second_version(programs, work, tree, parts):
 def update_once(programs, publisher, work, server, parts, versions, files):
     """`qvpm -i` of the second version over an installation of the first; the
     catalogues are published with the programs of `publisher`."""
-    tree = os.path.join(work, "host")
-    subprocess.run(["rm", "-rf", tree], check=True)
-    make_host_tree(pathlib.Path(tree))
-    qvpm = lambda *a: programs.argv("bin", "qvpm", *a, "-dest", programs.host(tree))  # noqa: E731
+    tree, qvpm = fresh_host(programs, work)
     served = server.root
     publish(publisher, work, parts, versions[0], server.url(), served, version=1)
     subprocess.run(qvpm("-u", server.url()), check=True, capture_output=True)

@@ -21,14 +21,10 @@ class ListedWalk {
  public:
   explicit ListedWalk(const std::vector<u::NativePath>& listed) {
     for (const u::NativePath& path : listed) {
-      std::string at = PathIdentity(path.str());
+      const std::string at = PathIdentity(path.str());
       listed_.insert(at);
-      for (std::size_t cut = at.rfind('/'); cut != std::string::npos && cut > 0; cut = at.rfind('/')) {
-        at.resize(cut);
-        if (!holding_.insert(at).second) {
-          break;  // its ancestors are in already
-        }
-      }
+      // A parent met before has its own parents in already.
+      VisitParents(at, [this](const std::string& parent) { return holding_.insert(parent).second; });
     }
   }
 

@@ -17,6 +17,18 @@ namespace fileman {
 // none doubled or at the end, and on Windows without case.
 std::string PathIdentity(std::string_view path);
 
+// Calls `visit` with the identity of each folder above `identity`, nearest
+// first, while it returns true.
+template <typename Visit>
+void VisitParents(std::string identity, Visit visit) {
+  for (std::size_t cut = identity.rfind('/'); cut != std::string::npos && cut > 0; cut = identity.rfind('/')) {
+    identity.resize(cut);
+    if (!visit(identity)) {
+      return;
+    }
+  }
+}
+
 // The highest folders below `folder` (never `folder` itself) whose every entry
 // is among `listed`, in the order met. Folders that carry the package
 // manager's mark are never entered.

@@ -187,14 +187,12 @@ constexpr std::size_t kFilesPerFolder = 128;
 
 // True when `file` lies in one of the folders (identities) moved whole.
 bool inWholeFolder(const u::NativePath& file, const std::unordered_set<std::string>& folders) {
-  std::string at = PathIdentity(file.str());
-  for (std::size_t cut = at.rfind('/'); cut != std::string::npos && cut > 0; cut = at.rfind('/')) {
-    at.resize(cut);
-    if (folders.contains(at)) {
-      return true;
-    }
-  }
-  return false;
+  bool found = false;
+  VisitParents(PathIdentity(file.str()), [&](const std::string& parent) {
+    found = folders.contains(parent);
+    return !found;
+  });
+  return found;
 }
 
 }  // namespace

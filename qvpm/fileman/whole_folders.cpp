@@ -1,6 +1,6 @@
 #include "qvpm/fileman/whole_folders.h"
 
-#include "common/text/case.h"
+#include "qvpm/fileman/aside_folders.h"
 
 namespace fileman {
 namespace {
@@ -9,13 +9,7 @@ bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
-std::string WholeFolders::identity(const std::string& path) {
-#ifdef _WIN32
-  return text::LowerCaseUtf8(path);  // Windows' names ignore case
-#else
-  return path;
-#endif
-}
+std::string WholeFolders::identity(const std::string& path) { return PathIdentity(path); }
 
 bool WholeFolders::covers(const std::string& from, Moves& moves) {
   if (from.size() <= staged_.size() || from.compare(0, staged_.size(), staged_) != 0) {

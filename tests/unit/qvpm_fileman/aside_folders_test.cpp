@@ -13,7 +13,6 @@ namespace fileman {
 namespace {
 
 namespace fs = std::filesystem;
-using fileman_test::ReadBytes;
 using fileman_test::ScratchDir;
 using fileman_test::WriteBytes;
 
@@ -39,15 +38,10 @@ std::vector<u::NativePath> below(const std::string& root, const std::vector<std:
   return paths;
 }
 
-// Every file below `root` but the package manager's own, by relative path.
+// Every file below `root` but those in the package manager's own folders.
 std::map<std::string, std::string> filesOf(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(PathFromUtf8(root))) {
-    const std::string name = fs::relative(entry.path(), PathFromUtf8(root)).generic_string();
-    if (entry.is_regular_file() && !name.starts_with(".qvpm-")) {
-      tree[name] = ReadBytes(PathToUtf8(entry.path()));
-    }
-  }
+  std::map<std::string, std::string> tree = fileman_test::FilesBelow(root);
+  std::erase_if(tree, [](const auto& file) { return file.first.starts_with(".qvpm-"); });
   return tree;
 }
 

@@ -11,9 +11,9 @@ namespace fileman {
 namespace {
 
 namespace fs = std::filesystem;
+using fileman_test::FilesBelow;
 using fileman_test::Item;
 using fileman_test::MakeZip;
-using fileman_test::ReadBytes;
 using fileman_test::ScratchDir;
 using fileman_test::WriteBytes;
 
@@ -21,17 +21,6 @@ constexpr std::int64_t kTime = 1600000000;
 
 Item file(const std::string& name, const std::string& content) { return {{name, 0644, kTime}, content}; }
 Item folder(const std::string& name) { return {{name, 0755, kTime}, ""}; }
-
-// Every file below `root` with its content, by its path relative to `root`.
-std::map<std::string, std::string> treeOf(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(PathFromUtf8(root))) {
-    if (entry.is_regular_file()) {
-      tree[fs::relative(entry.path(), PathFromUtf8(root)).generic_string()] = ReadBytes(PathToUtf8(entry.path()));
-    }
-  }
-  return tree;
-}
 
 struct CommitCase {
   const char* what;
@@ -99,7 +88,7 @@ for (const CommitCase& c : cases) {
     placed.push_back(fs::relative(PathFromUtf8(path), PathFromUtf8(destination)).generic_string());
   }
   EXPECT_EQ(placed, c.placed);
-  EXPECT_EQ(treeOf(destination), c.after);  // the staged folder has gone as well
+  EXPECT_EQ(FilesBelow(destination), c.after);  // the staged folder has gone as well
   EXPECT_EQ(result.names.size(), c.archive.size());
 }
 }  // namespace
@@ -116,7 +105,7 @@ TEST(CommitStaged, AFailedCommitPutsWholeFoldersBack) {
   const UnzipResult result = CommitStaged(staged, destination, true);
   EXPECT_TRUE(result.error);
   EXPECT_TRUE(result.placed.empty());
-  EXPECT_EQ(treeOf(destination), (std::map<std::string, std::string>{{"keep/k.txt", "K"}}));
+  EXPECT_EQ(FilesBelow(destination), (std::map<std::string, std::string>{{"keep/k.txt", "K"}}));
   EXPECT_FALSE(fs::exists(PathFromUtf8(destination + "/d")));
 }
 

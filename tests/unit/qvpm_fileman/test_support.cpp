@@ -57,6 +57,18 @@ std::string ReadBytes(const std::string& path) {
   return bytes;
 }
 
+std::map<std::string, std::string> FilesBelow(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(fileman::PathFromUtf8(root))) {
+    if (entry.is_regular_file()) {
+      tree[fs::relative(entry.path(), fileman::PathFromUtf8(root)).generic_string()] =
+          ReadBytes(fileman::PathToUtf8(entry.path()));
+    }
+  }
+  return tree;
+}
+
 std::string DeployFixture(const std::string& name) {
   const char* source = std::getenv("QV_SOURCE_DIR");
   return ReadBytes(std::string(source ? source : ".") + "/tests/fixtures/deploy/" + name);

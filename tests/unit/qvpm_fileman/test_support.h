@@ -1,6 +1,7 @@
 // Scratch folders and small archives for the fileman tests.
 #pragma once
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct Item {
 // The archive's bytes.
 std::string MakeZip(const std::vector<Item>& items, bool zip64End = false);
 void WriteBytes(const std::string& path, const std::string& bytes);
+// Every file below `root` with its content, by its path relative to `root`
+// with "/" between names.
+std::map<std::string, std::string> FilesBelow(const std::string& root);
 std::string ReadBytes(const std::string& path);
 // A file of the test deployment (tests/fixtures/deploy).
 std::string DeployFixture(const std::string& name);
