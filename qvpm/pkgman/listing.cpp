@@ -1,21 +1,62 @@
 #include "qvpm/pkgman/listing.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "qvpm/pkgman/console_sink.h"
+#include "qvpm/pkgman/listing_lines.h"
+#include "qvpm/pkgman/listing_scan.h"
 #include "qvpm/u/console.h"
 
 namespace pkgman {
 namespace {
 
-bool listed(const Package& p, const std::string& filter) {
-  if (p.id.starts_with('_')) {
-    return false;
+// The keys the catalogue's listing shows; the hash only for the diagnostic line.
+enum ListedKey : std::size_t { kName, kVersion, kDescription, kBuildDate, kSha1 };
+
+std::string_view valueOf(const CatalogueScan& scan, std::size_t n, std::string_view key) {
+  static constexpr std::string_view kKeys[] = {"name", "version", "description", "build_date", "sha1"};
+  for (std::size_t k = 0; k < std::size(kKeys); ++k) {
+    if (kKeys[k] == key) {
+      return scan.value(n, k);
+    }
   }
-  return filter.empty() || p.id.find(filter) != std::string::npos || p.description().find(filter) != std::string::npos;
+  return {};
+}
+
+// The catalogue's listing reads it without building its packages: the listing
+// of tens of thousands costs about what reading the file does.
+void listCatalogue(const State& state, const std::string& filter) {
+  const bool hashes = state.debugLevel >= 2;
+  std::vector<std::string_view> keys = {"name", "version", "description", "build_date"};
+  if (hashes) {
+    keys.emplace_back("sha1");
+  }
+  const CatalogueScan scan = CatalogueScan::Read(state.mainRepoPath, std::move(keys));
+  ConsoleSink out;   // takes everything: its writes never fail
+  std::string line;  // one package's line, its room kept for the next
+  for (std::size_t n = 0; n < scan.count(); ++n) {
+    if (!Listed(scan.id(n), scan.value(n, kDescription), filter)) {
+      continue;
+    }
+    line.clear();
+    AppendLongLine(
+        line, scan.id(n), [&](std::string_view key) { return valueOf(scan, n, key); }, scan.size(n));
+    (void)out.WriteString(line);
+    if (hashes) {
+      out.flush();  // the diagnostic line follows its listing line
+      u::Debug("hash", std::string(scan.value(n, kSha1)));
+    }
+  }
 }
 
 }  // namespace
 
 void ListPkgs(State& state, bool all, bool shortForm, const std::string& filter) {
+  if (all && !shortForm) {
+    listCatalogue(state, filter);
+    return;
+  }
   if (all) {
     state.main = RepoLoad(state.mainRepoPath);
   }
@@ -23,7 +64,7 @@ void ListPkgs(State& state, bool all, bool shortForm, const std::string& filter)
   ConsoleSink out;   // takes everything: its writes never fail
   std::string line;  // one package's line, its room kept for the next
   for (const auto& [id, package] : repo.packages) {
-    if (!listed(*package, filter)) {
+    if (!Listed(id, package->ValueView("description"), filter)) {
       continue;
     }
     if (shortForm) {
@@ -44,13 +85,19 @@ void ListPkgs(State& state, bool all, bool shortForm, const std::string& filter)
 }
 
 void PkgInfo(State& state, const std::string& id) {
-  state.main = RepoLoad(state.mainRepoPath);
-  const auto found = state.main->packages.find(id);
-  if (found == state.main->packages.end()) {
+  std::vector<std::string_view> keys = {"name", "version", "description", "build_date", "sha1"};
+  keys.insert(keys.end(), std::begin(kExtraLongKeys), std::end(kExtraLongKeys));
+  const CatalogueScan scan = CatalogueScan::Read(state.mainRepoPath, keys, id);
+  const std::size_t n = scan.find(id);
+  if (n == scan.count()) {
     u::Fatal("Package " + id + " not found");
   }
-  u::WriteOut(found->second->PrintExtraLong());
-  found->second->DebugHash();
+  const auto value = [&](std::string_view key) {
+    const auto at = std::find(keys.begin(), keys.end(), key);
+    return at == keys.end() ? std::string_view() : scan.value(n, static_cast<std::size_t>(at - keys.begin()));
+  };
+  u::WriteOut(ExtraLongText(value, scan.size(n)));
+  u::Debug("hash", std::string(value("sha1")));
 }
 
 }  // namespace pkgman

@@ -28,31 +28,6 @@ PackagePtr makePackage(const std::string& id, KV kv, const PackagePtr& parent) {
   return p;
 }
 
-// A decimal number as the sizes are written ("3.2"); anything else counts 0.
-// Plain decimals go through from_chars, which rounds exactly as strtof does;
-// other forms strtof accepts ("+1", "0x1p3") take strtof itself.
-float parseSize(std::string_view view) {
-  if (view.empty()) {
-    return 0;
-  }
-  const bool plain = view.find_first_not_of("0123456789.-") == std::string_view::npos;
-  float value = 0;
-  const char* end = nullptr;
-  std::string text;
-  if (plain) {
-    end = std::from_chars(view.data(), view.data() + view.size(), value).ptr;
-  } else {
-    text.assign(view);  // strtof needs the terminating zero
-    char* stop = nullptr;
-    value = std::strtof(text.c_str(), &stop);
-    end = view.data() + (stop - text.c_str());
-  }
-  if (end != view.data() + view.size() || !std::isfinite(value)) {
-    return 0;
-  }
-  return value;
-}
-
 }  // namespace
 
 OwnValues OwnValuesOf(const std::vector<KV::Entry>& entries) {
@@ -205,16 +180,44 @@ std::string Package::GetTooltip() const {
   return tip;
 }
 
-std::string Package::GetSize() const {
-  float sum = 0;
-  for (const PackagePtr& part : subs) {
-    sum += parseSize(part->ValueView("size"));
+// Plain decimals go through from_chars, which rounds exactly as strtof does;
+// other forms strtof accepts ("+1", "0x1p3") take strtof itself.
+float ParseSize(std::string_view view) {
+  if (view.empty()) {
+    return 0;
   }
+  const bool plain = view.find_first_not_of("0123456789.-") == std::string_view::npos;
+  float value = 0;
+  const char* end = nullptr;
+  std::string text;
+  if (plain) {
+    end = std::from_chars(view.data(), view.data() + view.size(), value).ptr;
+  } else {
+    text.assign(view);  // strtof needs the terminating zero
+    char* stop = nullptr;
+    value = std::strtof(text.c_str(), &stop);
+    end = view.data() + (stop - text.c_str());
+  }
+  if (end != view.data() + view.size() || !std::isfinite(value)) {
+    return 0;
+  }
+  return value;
+}
+
+std::string FormatSize(float sum) {
   // to_chars with a precision prints as printf's "%.*f" does, without the format parsing.
   char text[64];
   const auto written =
       std::to_chars(text, text + sizeof text, static_cast<double>(sum), std::chars_format::fixed, sum < 10 ? 1 : 0);
   return std::string(text, written.ptr);
+}
+
+std::string Package::GetSize() const {
+  float sum = 0;
+  for (const PackagePtr& part : subs) {
+    sum += ParseSize(part->ValueView("size"));
+  }
+  return FormatSize(sum);
 }
 
 }  // namespace pkgman

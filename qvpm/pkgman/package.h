@@ -73,10 +73,12 @@ struct Package {
   std::string PrintExtraLong() const;
   // At debug level 2 or more, the diagnostic line "hash" with the sha1.
   void DebugHash() const;
-
- private:
-  void appendSummary(std::string& out) const;
 };
+
+// A size key as the sizes are written ("3.2"); anything else counts 0.
+float ParseSize(std::string_view view);
+// A sum of sizes as GetSize prints it: "%.1f" below 10, else "%.0f".
+std::string FormatSize(float sum);
 
 // Builds a package from a section's keys; a sub-package takes its parent's
 // category always, and its type and name when its own are empty. An empty id

@@ -63,8 +63,9 @@ struct RepoParse {
   bool complete = false;
   bool nameless = false;
 };
+// The load's warnings go to `out` (the console when not given).
 RepoParse RepoFromBytes(std::string_view bytes, const std::string& path, const u::Error& readError = u::Error(),
-                        std::string* malformed = nullptr);
+                        std::string* malformed = nullptr, u::Output* out = nullptr);
 
 // One dump line: key=value with every newline written as "\n".
 void writeKV(uini::SW& writer, std::string_view key, std::string_view value);

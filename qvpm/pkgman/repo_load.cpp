@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "qvpm/pkgman/repo.h"
+#include "qvpm/pkgman/repo_sections.h"
 #include "qvpm/u/console.h"
 #include "qvpm/u/quit.h"
 #include "qvpm/uini/helpers.h"
@@ -18,8 +19,6 @@
 
 namespace pkgman {
 namespace {
-
-constexpr std::string_view kCategoryPrefix = "_cat:";
 
 // A sub-package's section, its keys built at its end with what it takes from
 // the parent known then. Once the file has ended, a sub-package whose parent was
@@ -31,36 +30,27 @@ struct PendingSub {
   OwnValues own;    // what `from` did not replace
 };
 
-class RepoBuilder final : public uini::SectionEvents {
+class RepoBuilder final : public RepoSections {
  public:
   RepoBuilder(Repository& repo, u::Output& out) : repo_(repo), out_(out) {}
 
   // Ends the file: the last section, then the sub-packages under their parents.
   // False when there was a nameless section, which the caller treats as fatal.
-  bool finish() {
+  bool finish() override {
     endOfFile();
     if (nameless_) {
       return false;
     }
-    // Sorted by index: moving the sections themselves costs more than comparing.
-    std::vector<std::uint32_t> order(subs_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      order[i] = static_cast<std::uint32_t>(i);
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return subs_[a].part->id < subs_[b].part->id; });
+    const std::vector<std::uint32_t> order =
+        LastOfEachName(subs_.size(), [&](std::size_t i) -> const std::string& { return subs_[i].part->id; });
     // The parts of one parent follow each other in this order, as names with a
     // common start do: its list grows once for them all.
     std::size_t runEnd = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
-      PendingSub& sub = subs_[order[i]];
       if (i >= runEnd) {
         runEnd = endOfRun(order, i);
       }
-      if (i + 1 < order.size() && subs_[order[i + 1]].part->id == sub.part->id) {
-        continue;  // replaced by a later section of the same name
-      }
-      addSubPackage(sub, runEnd - i);
+      addSubPackage(subs_[order[i]], runEnd - i);
     }
     subs_.clear();
     return true;
@@ -93,21 +83,19 @@ class RepoBuilder final : public uini::SectionEvents {
       offsets_.clear();
       text_.clear();
     };
-    if (name.find('.') != std::string::npos) {
-      if (!nameless_) {
-        pendSubPackage(name, entries);
-      }
+    const SectionRole role = RoleOf(name);
+    if (role == SectionRole::Part && !nameless_) {
+      pendSubPackage(name, entries);
+    }
+    if (role == SectionRole::Part || role == SectionRole::Skipped) {
       taken();
       return;
     }
     KV keys = KV::FromUnsorted(entries, &arena_);
     taken();
-    if (name == "DEFAULT") {
-      return;
-    }
-    if (name.empty()) {
+    if (role == SectionRole::Nameless) {
       nameless_ = true;
-    } else if (name.starts_with(kCategoryPrefix)) {
+    } else if (role == SectionRole::Category) {
       const std::string id = name.substr(kCategoryPrefix.size());
       const auto value = [&](std::string_view key) {
         const auto it = keys.find(key);
@@ -188,8 +176,7 @@ class RepoBuilder final : public uini::SectionEvents {
     PackagePtr parent =
         sub.from && !replaced_.contains(sub.from.get()) ? sub.from : finalParent(part.id.substr(0, dot));
     if (!parent || dot + 1 == part.id.size()) {
-      out_.write(true, "Передупреждение: не найден пакет для подпакета:  " + part.id.substr(0, dot) + " " +
-                           part.id.substr(dot + 1) + "\n");
+      out_.write(true, OrphanPartWarning(part.id));
       return;
     }
     if (sub.from != parent) {
@@ -225,10 +212,10 @@ class RepoBuilder final : public uini::SectionEvents {
 }  // namespace
 
 RepoParse RepoFromBytes(std::string_view bytes, const std::string& path, const u::Error& readError,
-                        std::string* malformed) {
+                        std::string* malformed, u::Output* out) {
   RepoParse parsed;
   parsed.repo.path = path;
-  RepoBuilder builder(parsed.repo, u::Console());
+  RepoBuilder builder(parsed.repo, out ? *out : u::Console());
   parsed.complete = uini::parseFileBytes(bytes, false, readError, builder, malformed);
   parsed.nameless = !builder.finish();
   return parsed;
@@ -238,27 +225,15 @@ RepoRead RepoReadFile(const std::string& path, u::Output& out, const std::atomic
   RepoRead read;
   read.repo.path = path;
   RepoBuilder builder(read.repo, out);
-  // The message of a malformed value is kept, never acted on here: this may
-  // run on a thread of its own, and only the taker may end the process.
-  if (!uini::parseFileStreaming(path, builder, read.error, out, abandoned, &read.malformed) && !read.error &&
-      read.malformed.empty()) {
-    read.error = u::Error(path + ": read incomplete");
-  }
-  read.nameless = !read.error && read.malformed.empty() && !builder.finish();
+  RepoReadStatus status = ReadRepoSections(path, builder, out, abandoned);
+  read.error = std::move(status.error);
+  read.malformed = std::move(status.malformed);
+  read.nameless = status.nameless;
   return read;
 }
 
 Repository RepoReported(RepoRead read) {
-  if (!read.malformed.empty()) {
-    uini::fatal(read.malformed);
-  }
-  if (read.error) {
-    u::WriteOut("Не удалось загрузить репозитоиий, ошибка:\n   " + read.error.text() + "\n");
-    u::Quit(1);
-  }
-  if (read.nameless) {
-    u::Fatal("Безымянный пакет");
-  }
+  ReportUnread(RepoReadStatus{read.error, read.malformed, read.nameless});
   return std::move(read.repo);
 }
 

@@ -45,6 +45,8 @@ class SectionEvents : public IniEvents {
  protected:
   virtual void entry(std::string_view key, std::string_view value) = 0;
   virtual void sectionEnd(const std::string& name) = 0;
+  // The current section's name, known from its header on: entry() may ask it.
+  const std::string& sectionName() const { return name_; }
 
  private:
   std::string name_;

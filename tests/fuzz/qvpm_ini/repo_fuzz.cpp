@@ -1,9 +1,11 @@
 // The repository loader: any file loads, writes, dumps and reloads to the same
-// written form without crashing.
+// written form without crashing; the listings' scan of it shows what the
+// loaded packages show.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "qvpm/pkgman/listing_scan.h"
 #include "qvpm/pkgman/repo.h"
 
 namespace {
@@ -49,16 +51,44 @@ void checkParts(const pkgman::PackagePtr& package) {
   }
 }
 
+// The scan keeps what the loaded packages hold, for every package or for the
+// one asked alone, and warns of the same orphan parts as the load.
+void checkScan(std::string_view bytes, const pkgman::Repository& repo, const u::Transcript& loadWarnings,
+               std::string_view only) {
+  const std::vector<std::string_view> keys = {"name", "description", "sha1", "description_long"};
+  u::Transcript warnings;
+  pkgman::RepoReadStatus status;
+  const pkgman::CatalogueScan scan = pkgman::CatalogueScan::FromBytes(bytes, keys, only, warnings, status);
+  require(!status.error && status.malformed.empty() && !status.nameless);
+  require(warnings.pieces() == loadWarnings.pieces());
+  require(scan.count() == repo.packages.size());
+  std::size_t n = 0;
+  for (const auto& [id, package] : repo.packages) {
+    require(scan.id(n) == id && scan.find(id) == n);
+    require(scan.size(n) == package->GetSize());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      require(scan.value(n, k) == (only.empty() || id == only ? package->ValueView(keys[k]) : ""));
+    }
+    ++n;
+  }
+  require(scan.find("\n") == scan.count() || repo.packages.contains("\n"));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::string malformed;
-  pkgman::RepoParse parsed = pkgman::RepoFromBytes(bytes, "r", u::Error(), &malformed);
+  u::Transcript warnings;
+  pkgman::RepoParse parsed = pkgman::RepoFromBytes(bytes, "r", u::Error(), &malformed, &warnings);
   if (!loadable(parsed)) {
     return 0;
   }
   pkgman::Repository& repo = parsed.repo;
+  checkScan(bytes, repo, warnings, "");
+  if (!repo.packages.empty()) {
+    checkScan(bytes, repo, warnings, repo.packages.rbegin()->first);
+  }
   for (const auto& [id, package] : repo.packages) {
     checkParts(package);
     for (const auto& part : package->subs) {
