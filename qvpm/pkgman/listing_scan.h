@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qvpm/pkgman/repo_sections.h"
+#include "qvpm/uini/compact_map.h"
 
 namespace pkgman {
 
@@ -29,7 +30,7 @@ class CatalogueScan {
 
   // The top-level packages, in order of their ids.
   std::size_t count() const { return order_.size(); }
-  std::string_view id(std::size_t n) const { return text(records_[order_[n]].id); }
+  std::string_view id(std::size_t n) const { return records_[order_[n]].texts.field(0); }
   // The value of keys[key] ("" when absent or not kept).
   std::string_view value(std::size_t n, std::size_t key) const;
   // The package's size with its parts', as Package::GetSize prints it.
@@ -39,20 +40,19 @@ class CatalogueScan {
 
  private:
   friend class CatalogueScanner;
-  struct Span {
-    std::uint32_t at = 0;
-    std::uint32_t length = 0;
+  // A section's kept texts one after the other, each as its length (4 bytes)
+  // and its bytes: the section's name first, then its fields.
+  struct Packed {
+    const char* at = nullptr;
+    std::string_view field(std::size_t n) const;
   };
   struct Record {
-    Span id;
-    std::uint32_t values = 0;  // the first of its spans in values_: keys_, then its own size
+    Packed texts;  // the id, then the values of keys_, then its own size
     float size = 0;
   };
-  std::string_view text(Span span) const { return {text_.data() + span.at, span.length}; }
 
   std::vector<std::string_view> keys_;
-  std::string text_;          // every id and value kept
-  std::vector<Span> values_;  // keys_.size() + 1 per record
+  uini::CompactArena arena_;  // every kept text
   std::vector<Record> records_;
   std::vector<std::uint32_t> order_;  // the records that stay, in order of ids
 };

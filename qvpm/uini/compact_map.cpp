@@ -195,10 +195,14 @@ struct CompactArena::Blocks {
 CompactArena::CompactArena() : blocks_(std::make_shared<Blocks>()) {}
 
 char* CompactArena::allocate(std::size_t bytes, std::shared_ptr<const void>& owner) {
+  owner = blocks_;
+  return allocate(bytes);
+}
+
+char* CompactArena::allocate(std::size_t bytes) {
   // Blocks large enough that a catalogue takes a few dozen; a section larger
   // than a block gets one of its own.
   constexpr std::size_t kBlockBytes = 256 * 1024;
-  owner = blocks_;
   if (bytes > left_) {
     const std::size_t size = std::max(bytes, kBlockBytes);
     blocks_->list.push_back(std::make_unique_for_overwrite<char[]>(size));

@@ -142,6 +142,8 @@ class CompactArena {
   CompactArena();
   // Room for `bytes` that lives as long as the returned owner.
   char* allocate(std::size_t bytes, std::shared_ptr<const void>& owner);
+  // Room for `bytes` that lives as long as the arena, or a moved-to arena.
+  char* allocate(std::size_t bytes);
 
  private:
   struct Blocks;
