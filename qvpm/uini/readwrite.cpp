@@ -2,6 +2,7 @@
 
 #include "common/text/utf.h"
 #include "qvpm/u/console.h"
+#include "qvpm/uini/find_byte.h"
 #include "qvpm/uini/fsys.h"
 #include "qvpm/uini/helpers.h"
 #include "qvpm/uini/sink.h"
@@ -26,7 +27,7 @@ class LineParser {
       events_.keyless(line);
       return;
     }
-    const size_t equals = line.find('=');
+    const size_t equals = FindByte(line, '=');
     if (equals == std::string_view::npos) {
       if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
         events_.header(line.substr(1, line.size() - 2));
@@ -115,7 +116,7 @@ bool ChunkedParser::line(std::string_view text) {
 
 bool ChunkedParser::feed(std::string_view bytes) {
   while (!stop_ && !bytes.empty()) {
-    const size_t newline = bytes.find('\n');
+    const size_t newline = FindByte(bytes, '\n');
     if (newline == std::string_view::npos) {
       carry_.append(bytes);
       if (carry_.size() + 1 > kMaxLineBytes) {
