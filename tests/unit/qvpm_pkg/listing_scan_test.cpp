@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "qvpm/pkgman/repo.h"
+#include "qvpm/pkgman/repo_sections.h"
 #include "qvpm/u/console.h"
 
 namespace {
@@ -128,6 +131,50 @@ TEST(CatalogueScan, TellsWhatEndsTheLoad) {
     EXPECT_EQ(static_cast<bool>(status.error), c.error) << c.text.substr(0, 20);
     EXPECT_EQ(!status.malformed.empty(), c.malformed) << c.text.substr(0, 20);
     EXPECT_EQ(status.nameless, c.nameless) << c.text.substr(0, 20);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The order of sections is that of a stable sort by name keeping the last of
+// equal names, whatever runs of sorted names the file holds.
+TEST(LastOfEachName, IsAStableSortKeepingTheLastOfEqualNames) {
+  std::vector<std::vector<std::string>> cases = {
+      {},
+      {"a"},
+      {"a", "b", "c"},
+      {"b", "a"},
+      {"a", "a", "a"},
+      {"c", "a", "b", "a", "c", "b"},
+      {"p1", "p2", "_meta"},
+      {"p1.a", "p2.a", "p1.b", "p2.b", "p1.a"},
+  };
+  std::uint32_t seed = 7;
+  for (int n = 0; n < 20; ++n) {  // many short runs with repeats among them
+    std::vector<std::string> names;
+    for (int i = 0; i < 5 + 13 * n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      names.push_back(std::string(1, static_cast<char>('a' + (seed >> 16) % 9)));
+    }
+    cases.push_back(names);
+  }
+  for (const auto& names : cases) {
+    std::vector<std::uint32_t> expected(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      expected[i] = static_cast<std::uint32_t>(i);
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
+    std::vector<std::uint32_t> last;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      if (i + 1 == expected.size() || names[expected[i + 1]] != names[expected[i]]) {
+        last.push_back(expected[i]);
+      }
+    }
+    EXPECT_EQ(pkgman::LastOfEachName(names.size(), [&](std::size_t i) -> const std::string& { return names[i]; }), last)
+        << names.size();
   }
 }
 
