@@ -11,28 +11,24 @@
 namespace pkgman {
 namespace {
 
-// The keys the catalogue's listing shows; the hash only for the diagnostic line.
-enum ListedKey : std::size_t { kName, kVersion, kDescription, kBuildDate, kSha1 };
+// The keys the listing lines show, then the hash of the diagnostic line.
+constexpr std::string_view kListedKeys[] = {"name", "version", "description", "build_date", "sha1"};
+constexpr std::size_t kDescription = 2;
+constexpr std::size_t kSha1 = 4;
 
-std::string_view valueOf(const CatalogueScan& scan, std::size_t n, std::string_view key) {
-  static constexpr std::string_view kKeys[] = {"name", "version", "description", "build_date", "sha1"};
-  for (std::size_t k = 0; k < std::size(kKeys); ++k) {
-    if (kKeys[k] == key) {
-      return scan.value(n, k);
-    }
-  }
-  return {};
+// A package's value of `key`, "" when the scan did not keep that key.
+std::string_view valueOf(const CatalogueScan& scan, std::size_t n, const std::vector<std::string_view>& keys,
+                         std::string_view key) {
+  const auto at = std::find(keys.begin(), keys.end(), key);
+  return at == keys.end() ? std::string_view() : scan.value(n, static_cast<std::size_t>(at - keys.begin()));
 }
 
 // The catalogue's listing reads it without building its packages: the listing
 // of tens of thousands costs about what reading the file does.
 void listCatalogue(const State& state, const std::string& filter) {
   const bool hashes = state.debugLevel >= 2;
-  std::vector<std::string_view> keys = {"name", "version", "description", "build_date"};
-  if (hashes) {
-    keys.emplace_back("sha1");
-  }
-  const CatalogueScan scan = CatalogueScan::Read(state.mainRepoPath, std::move(keys));
+  const std::vector<std::string_view> keys(std::begin(kListedKeys), std::end(kListedKeys) - (hashes ? 0 : 1));
+  const CatalogueScan scan = CatalogueScan::Read(state.mainRepoPath, keys);
   ConsoleSink out;   // takes everything: its writes never fail
   std::string line;  // one package's line, its room kept for the next
   for (std::size_t n = 0; n < scan.count(); ++n) {
@@ -41,7 +37,7 @@ void listCatalogue(const State& state, const std::string& filter) {
     }
     line.clear();
     AppendLongLine(
-        line, scan.id(n), [&](std::string_view key) { return valueOf(scan, n, key); }, scan.size(n));
+        line, scan.id(n), [&](std::string_view key) { return valueOf(scan, n, keys, key); }, scan.size(n));
     (void)out.WriteString(line);
     if (hashes) {
       out.flush();  // the diagnostic line follows its listing line
@@ -85,19 +81,15 @@ void ListPkgs(State& state, bool all, bool shortForm, const std::string& filter)
 }
 
 void PkgInfo(State& state, const std::string& id) {
-  std::vector<std::string_view> keys = {"name", "version", "description", "build_date", "sha1"};
+  std::vector<std::string_view> keys(std::begin(kListedKeys), std::end(kListedKeys));
   keys.insert(keys.end(), std::begin(kExtraLongKeys), std::end(kExtraLongKeys));
   const CatalogueScan scan = CatalogueScan::Read(state.mainRepoPath, keys, id);
   const std::size_t n = scan.find(id);
   if (n == scan.count()) {
     u::Fatal("Package " + id + " not found");
   }
-  const auto value = [&](std::string_view key) {
-    const auto at = std::find(keys.begin(), keys.end(), key);
-    return at == keys.end() ? std::string_view() : scan.value(n, static_cast<std::size_t>(at - keys.begin()));
-  };
-  u::WriteOut(ExtraLongText(value, scan.size(n)));
-  u::Debug("hash", std::string(value("sha1")));
+  u::WriteOut(ExtraLongText([&](std::string_view key) { return valueOf(scan, n, keys, key); }, scan.size(n)));
+  u::Debug("hash", std::string(scan.value(n, kSha1)));
 }
 
 }  // namespace pkgman
