@@ -87,18 +87,10 @@ TEST(FileCloser, DestroyedWithoutAWaitItStillFinishesEveryFile) {
   }
 }
 
-// A file whose finish fails, and that failure's text.
-#ifdef _WIN32
-// A time before 1601 has no FILETIME.
-FileToClose failing(const ScratchDir& dir, const std::string& name, std::string& text) {
-  FileToClose file = written(dir.path(name), "doomed", false);
-  file.modified = -20000000000LL;
-  text = "chtimes " + dir.path(name);
-  return file;
-}
-#else
-// A pipe takes data but cannot be synced. Its reading end stays open so that
-// the write end opens at once.
+#ifndef _WIN32
+// A file whose finish fails, and that failure's text: a pipe takes data but
+// cannot be synced. Its reading end stays open so that the write end opens at
+// once. (Windows offers no such file: wine even takes a time before 1601.)
 FileToClose failing(const ScratchDir& dir, const std::string& name, std::string& text) {
   const std::string path = dir.path(name);
   EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -106,7 +98,6 @@ FileToClose failing(const ScratchDir& dir, const std::string& name, std::string&
   text = "sync " + path;
   return written(path, "doomed", true);
 }
-#endif
 
 TEST(FileCloser, TheEarliestFailedFileIsReportedAndRemovedAndTheOthersFinished) {
   for (const Shape& shape : kShapes) {
@@ -137,6 +128,7 @@ TEST(FileCloser, TheEarliestFailedFileIsReportedAndRemovedAndTheOthersFinished) 
     expectFinished(dir, kFiles);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace fileman
