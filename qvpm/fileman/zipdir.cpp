@@ -22,10 +22,14 @@ constexpr char kSeparator = '/';
 constexpr bool kSeesLinks = true;
 #endif
 constexpr std::size_t kCopyChunk = 256 * 1024;
-// Threads that finish the written files. Where each file is flushed as it
-// closes, several flushes under way at once let the file system commit them
-// together; more threads than this gained nothing more.
+// Threads that finish the written files where each is flushed as it closes:
+// the writer goes on while the flushes wait for the disk, and several under
+// way at once let the file system commit them together. Where files are only
+// closed (the volume is synced once, after the unpacking), the hand-over cost
+// more than the close: 20,000 small files took 1.18 times as long on four
+// threads, 1.10 on one, so there they are finished in turn.
 constexpr int kCloseThreads = 4;
+int closeThreads() { return u::disk::SyncsEachFile() ? kCloseThreads : 0; }
 // Written files not yet finished, at most: each holds an open handle, and
 // Windows and wine bound the handles of a process.
 constexpr std::size_t kFilesInFlight = 32;
@@ -46,7 +50,7 @@ struct Extraction {
   std::vector<char> buffer = std::vector<char>(kCopyChunk);
   std::unordered_set<std::string> written;
   u::NativePath lastParent;
-  FileCloser closer{kCloseThreads, kFilesInFlight};
+  FileCloser closer{closeThreads(), kFilesInFlight};
 };
 
 // The file counts as written only when every step to its close succeeded: a
