@@ -1,7 +1,11 @@
 #include "qvpm/fileman/zipdir.h"
 
+#include <memory>
+#include <unordered_set>
 #include <vector>
 
+#include "qvpm/fileman/aside_folders.h"
+#include "qvpm/fileman/file_closer.h"
 #include "qvpm/fileman/zip_reader.h"
 #include "qvpm/u/disk.h"
 
@@ -18,6 +22,17 @@ constexpr char kSeparator = '/';
 constexpr bool kSeesLinks = true;
 #endif
 constexpr std::size_t kCopyChunk = 256 * 1024;
+// Threads that finish the written files where each is flushed as it closes:
+// the writer goes on while the flushes wait for the disk, and several under
+// way at once let the file system commit them together. Where files are only
+// closed (the volume is synced once, after the unpacking), the hand-over cost
+// more than the close: 20,000 small files took 1.18 times as long on four
+// threads, 1.10 on one, so there they are finished in turn.
+constexpr int kCloseThreads = 4;
+int closeThreads() { return u::disk::SyncsEachFile() ? kCloseThreads : 0; }
+// Written files not yet finished, at most: each holds an open handle, and
+// Windows and wine bound the handles of a process.
+constexpr std::size_t kFilesInFlight = 32;
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -27,49 +42,61 @@ bool suspiciousElement(std::string_view element) {
   return element != "." && element != ".." && !element.empty() && (element.back() == '.' || element.back() == ' ');
 }
 
-// `buffer` is shared by all entries: one allocation per archive, not per file.
+// What every entry of one archive shares: one copy buffer (one allocation per
+// archive, not per file), the closer of the written files, the identities of
+// the files handed to it, and the folder made for the previous file (a folder
+// of many files is made once).
+struct Extraction {
+  std::vector<char> buffer = std::vector<char>(kCopyChunk);
+  std::unordered_set<std::string> written;
+  u::NativePath lastParent;
+  FileCloser closer{closeThreads(), kFilesInFlight};
+};
+
 // The file counts as written only when every step to its close succeeded: a
-// full disk may show first at the close, or when the times are set.
-u::Error copyEntry(ZipArchive& archive, const ZipEntry& entry, const u::NativePath& target, std::vector<char>& buffer) {
+// full disk may show first at the close, or when the times are set; the
+// closer reports those steps.
+u::Error copyEntry(ZipArchive& archive, const ZipEntry& entry, const u::NativePath& target, Extraction& x) {
   std::unique_ptr<ReadCloser> reader;
   if (u::Error e = archive.openEntry(entry, reader)) {
     return e;
   }
-  u::Error failure;
-  {
-    // Closed at the end of this block: Windows does not delete a file that
-    // is still open.
-    u::disk::FileOut file;
-    failure = file.create(target);
-    while (!failure) {
-      std::size_t got = 0;
-      failure = reader->read(buffer.data(), buffer.size(), got);
-      if (failure || got == 0) {
-        break;
-      }
-      failure = file.write(buffer.data(), got);
+  auto file = std::make_unique<u::disk::FileOut>();
+  u::Error failure = file->create(target);
+  while (!failure) {
+    std::size_t got = 0;
+    failure = reader->read(x.buffer.data(), x.buffer.size(), got);
+    if (failure || got == 0) {
+      break;
     }
-    if (!failure) {
-      failure = file.finish(entry.modified, entry.mode, u::disk::SyncsEachFile());
-    }
+    failure = file->write(x.buffer.data(), got);
   }
   (void)reader->close();  // a damaged entry showed in its last read
   if (failure) {
+    file.reset();                       // closed first: Windows does not delete a file that is still open
     (void)u::disk::RemoveFile(target);  // the copy's own error is the one to report
+    return failure;
   }
-  return failure;
+  x.closer.hand({std::move(file), target, entry.modified, entry.mode, u::disk::SyncsEachFile()});
+  return {};
 }
 
-// `lastParent` remembers the folder made for the previous file, so a folder of
-// many files is made once.
 u::Error extractFile(ZipArchive& archive, const ZipEntry& entry, const u::NativePath& target, bool overwrite,
-                     u::NativePath& lastParent, std::vector<char>& buffer) {
+                     Extraction& x) {
+  // A name the archive holds twice waits until its first copy is finished:
+  // Windows opens no file that is still open unshared, and the later copy's
+  // times and mode are the ones to stay.
+  if (!x.written.insert(PathIdentity(target.str())).second) {
+    if (u::Error e = x.closer.wait()) {
+      return e;
+    }
+  }
   const u::NativePath parent = target.parent();
-  if (parent != lastParent) {
+  if (parent != x.lastParent) {
     if (u::Error e = u::disk::MakeDirs(parent)) {
       return e;
     }
-    lastParent = parent;
+    x.lastParent = parent;
   }
   // The test costs a look-up per file (slow on some file systems); it is
   // needed only to keep an existing file or to see a link.
@@ -87,7 +114,7 @@ u::Error extractFile(ZipArchive& archive, const ZipEntry& entry, const u::Native
       }
     }
   }
-  return copyEntry(archive, entry, target, buffer);
+  return copyEntry(archive, entry, target, x);
 }
 
 }  // namespace
@@ -134,8 +161,7 @@ UnzipResult Unzip(const std::string& archivePath, const std::string& destination
   if ((result.error = ZipArchive::openFile(archivePath, archive))) {
     return result;
   }
-  u::NativePath lastParent;
-  std::vector<char> buffer(kCopyChunk);
+  Extraction x;
   for (const ZipEntry& entry : archive->entries()) {
     std::string target;
     if (!EntryTarget(destination, entry.name, target) || (!entry.isDirectory() && target == destination)) {
@@ -149,9 +175,14 @@ UnzipResult Unzip(const std::string& archivePath, const std::string& destination
       }
       continue;
     }
-    if ((result.error = extractFile(*archive, entry, u::NativePath(target), overwrite, lastParent, buffer))) {
+    if ((result.error = extractFile(*archive, entry, u::NativePath(target), overwrite, x)) || x.closer.failed()) {
       break;
     }
+  }
+  // Every file finished before the result counts. A failed finish belongs to
+  // an earlier entry than any failure of the loop, so its error is the one.
+  if (u::Error closed = x.closer.wait()) {
+    result.error = std::move(closed);
   }
   (void)archive->close();  // only read: what the read found is what counts
   return result;
