@@ -42,11 +42,15 @@ Repository RepoLoad(const std::string& path);
 // RepoLoad in two steps, for a load done on another thread: the read reports
 // nothing (the lines the parse writes go to `out`), the report is RepoLoad's.
 // Once `abandoned` is set the rest of the file is not parsed.
+// How a repository file was read: it was read whole when none is set.
+struct RepoReadStatus {
+  u::Error error;         // not opened, or not read whole
+  std::string malformed;  // a malformed multi-line value's message: the read stopped there
+  bool nameless = false;  // a nameless section
+};
 struct RepoRead {
   Repository repo;
-  u::Error error;         // not read whole
-  bool nameless = false;  // a nameless section
-  std::string malformed;  // a malformed multi-line value's message: the read stopped there
+  RepoReadStatus status;
 };
 RepoRead RepoReadFile(const std::string& path, u::Output& out, const std::atomic<bool>* abandoned = nullptr);
 // RepoLoad's report of a read: the end of the process for a malformed

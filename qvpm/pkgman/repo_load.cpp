@@ -225,15 +225,12 @@ RepoRead RepoReadFile(const std::string& path, u::Output& out, const std::atomic
   RepoRead read;
   read.repo.path = path;
   RepoBuilder builder(read.repo, out);
-  RepoReadStatus status = ReadRepoSections(path, builder, out, abandoned);
-  read.error = std::move(status.error);
-  read.malformed = std::move(status.malformed);
-  read.nameless = status.nameless;
+  read.status = ReadRepoSections(path, builder, out, abandoned);
   return read;
 }
 
 Repository RepoReported(RepoRead read) {
-  ReportUnread(RepoReadStatus{read.error, read.malformed, read.nameless});
+  ReportUnread(read.status);
   return std::move(read.repo);
 }
 

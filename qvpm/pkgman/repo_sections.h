@@ -1,13 +1,14 @@
 // The rules both readers of a repository file share: the full load (RepoLoad)
 // and the listings' scan, which keeps only what a listing shows.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "qvpm/pkgman/repo.h"
 #include "qvpm/u/console.h"
-#include "qvpm/u/errors.h"
 #include "qvpm/uini/readwrite.h"
 
 namespace pkgman {
@@ -44,13 +45,6 @@ class RepoSections : public uini::SectionEvents {
   virtual bool finish() = 0;
 };
 
-// How a repository file was read: it was read whole when none is set.
-struct RepoReadStatus {
-  u::Error error;         // not opened, or not read whole
-  std::string malformed;  // a malformed multi-line value's message: the read stopped there
-  bool nameless = false;  // a nameless section
-};
-
 // Reads a repository file into `sections` and, when it was read whole, ends it.
 // Nothing is reported but the read-failure line of the parser, which goes to
 // `out`. Once `abandoned` is set the rest of the file is not parsed.
@@ -63,6 +57,60 @@ RepoReadStatus ReadRepoSections(const std::string& path, RepoSections& sections,
 // none is set.
 void ReportUnread(const RepoReadStatus& status);
 
-}  // namespace pkgman
+// Merges the sorted runs of `order` that start at `starts` (the first at 0),
+// neighbours first, so that of equal names the earlier stays first: a file of
+// a few runs (a catalogue with its parts after all its packages, a section put
+// at the end) costs a few passes instead of a sort.
+template <typename Less>
+void mergeRuns(std::vector<std::uint32_t>& order, std::vector<std::size_t> starts, const Less& less) {
+  while (starts.size() > 1) {
+    std::vector<std::size_t> merged;
+    for (std::size_t r = 0; r < starts.size(); r += 2) {
+      merged.push_back(starts[r]);
+      if (r + 1 < starts.size()) {
+        const std::size_t end = r + 2 < starts.size() ? starts[r + 2] : order.size();
+        std::inplace_merge(order.begin() + static_cast<std::ptrdiff_t>(starts[r]),
+                           order.begin() + static_cast<std::ptrdiff_t>(starts[r + 1]),
+                           order.begin() + static_cast<std::ptrdiff_t>(end), less);
+      }
+    }
+    starts = std::move(merged);
+  }
+}
 
-#include "qvpm/pkgman/repo_sections_inl.h"
+template <typename NameOf>
+std::vector<std::uint32_t> LastOfEachName(std::size_t count, const NameOf& nameOf) {
+  std::vector<std::uint32_t> order(count);
+  // Catalogues are written in order of names without repeats: most need no
+  // merge nor weeding, and one comparison per name tells.
+  std::vector<std::size_t> runs = {0};
+  bool repeats = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    order[i] = static_cast<std::uint32_t>(i);
+    if (i > 0) {
+      const int step = nameOf(i - 1).compare(nameOf(i));
+      if (step > 0) {
+        runs.push_back(i);
+      }
+      repeats = repeats || step == 0;
+    }
+  }
+  if (runs.size() > 1) {
+    // By index: moving the sections themselves costs more than comparing.
+    mergeRuns(order, std::move(runs), [&](std::uint32_t a, std::uint32_t b) { return nameOf(a) < nameOf(b); });
+    repeats = true;  // not known for the merged order
+  }
+  if (repeats) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + 1 < count && nameOf(order[i + 1]) == nameOf(order[i])) {
+        continue;  // replaced by a later section of the same name
+      }
+      order[kept++] = order[i];
+    }
+    order.resize(kept);
+  }
+  return order;
+}
+
+}  // namespace pkgman
